@@ -427,3 +427,71 @@ union EFI_IFR_TYPE_VALUE {
 static_assert(sizeof(EFI_IFR_TYPE_VALUE) == 22);
 
 #pragma pack(pop)
+
+// ---------------------------------------------------------------------------
+// Date and time questions, 16-bit options and the defaults of booleans,
+// dates and times.
+#pragma pack(push, 1)
+
+struct EFI_IFR_DATE {
+  EFI_IFR_OP_HEADER Header;
+  EFI_IFR_QUESTION_HEADER Question;
+  UINT8 Flags;
+};
+static_assert(sizeof(EFI_IFR_DATE) == 14);
+
+struct EFI_IFR_TIME {
+  EFI_IFR_OP_HEADER Header;
+  EFI_IFR_QUESTION_HEADER Question;
+  UINT8 Flags;
+};
+static_assert(sizeof(EFI_IFR_TIME) == 14);
+
+// Date flags: fields not shown, and where the value is kept.
+#define EFI_QF_DATE_YEAR_SUPPRESS 0x01
+#define EFI_QF_DATE_MONTH_SUPPRESS 0x02
+#define EFI_QF_DATE_DAY_SUPPRESS 0x04
+#define EFI_QF_DATE_STORAGE 0x30
+#define QF_DATE_STORAGE_NORMAL 0x00
+#define QF_DATE_STORAGE_TIME 0x10
+#define QF_DATE_STORAGE_WAKEUP 0x20
+
+// Time flags, likewise.
+#define QF_TIME_HOUR_SUPPRESS 0x01
+#define QF_TIME_MINUTE_SUPPRESS 0x02
+#define QF_TIME_SECOND_SUPPRESS 0x04
+#define QF_TIME_STORAGE 0x30
+#define QF_TIME_STORAGE_NORMAL 0x00
+#define QF_TIME_STORAGE_TIME 0x10
+#define QF_TIME_STORAGE_WAKEUP 0x20
+
+struct EFI_IFR_ONE_OF_OPTION_U16 {
+  EFI_IFR_OP_HEADER Header;
+  EFI_STRING_ID Option;
+  UINT8 Flags;
+  UINT8 Type;
+  UINT16 Value;
+};
+static_assert(sizeof(EFI_IFR_ONE_OF_OPTION_U16) == 8);
+
+struct EFI_IFR_DEFAULT_DATE {
+  EFI_IFR_OP_HEADER Header;
+  EFI_DEFAULT_ID DefaultId;
+  UINT8 Type;
+  EFI_HII_DATE Value;
+};
+static_assert(sizeof(EFI_IFR_DEFAULT_DATE) == 9);
+
+struct EFI_IFR_DEFAULT_TIME {
+  EFI_IFR_OP_HEADER Header;
+  EFI_DEFAULT_ID DefaultId;
+  UINT8 Type;
+  EFI_HII_TIME Value;
+};
+static_assert(sizeof(EFI_IFR_DEFAULT_TIME) == 8);
+
+// The GUID of the form language's own extension opcodes (class, subclass,
+// label), 0F0B1735-87A0-4193-B266-538C38AF48CE.
+#define EFI_IFR_EXTENSION_GUID {0x0F0B1735, 0x87A0, 0x4193, {0xB2, 0x66, 0x53, 0x8C, 0x38, 0xAF, 0x48, 0xCE}}
+
+#pragma pack(pop)

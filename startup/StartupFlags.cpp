@@ -1,12 +1,89 @@
-// Start-up flag variables.
-//
-// Not written yet: the platform information block and the SMM query that
-// feed them are not bound, so start-up writes no flag variable and the end
-// of DXE changes nothing.
+// The start-up flag variables other than PlatformSupport: zeros with a few
+// bytes set from HddOptions and the platform's security state.
+#include "lib/Pool.h"
+#include "lib/Variable.h"
+#include "platform/VendorProtocols.h"
+#include "startup/Setup.h"
 #include "startup/StartupFlags.h"
 
-VOID StartupFlagVariables() {}
+namespace {
 
-EFI_STATUS BuildPlatformSupport() { return EFI_NOT_READY; }
+VOID WriteFlagVariable(const CHAR16 *Name, UINTN Size, const UINT8 *Bytes) {
+  gRT->SetVariable(Name, &gSetupVariableGuid, STARTUP_FLAG_ATTRIBUTES, Size, Bytes);
+}
 
-VOID EFIAPI EndOfDxeUpdate(EFI_EVENT Event, VOID *Context) {}
+// Whether HddOptions puts the storage controller in RAID mode. A variable
+// of no bytes at all has no mode byte to read.
+BOOLEAN HddOptionsSelectRaid() {
+  VOID *Options = NULL;
+  UINTN Size = 0;
+  BOOLEAN Raid = FALSE;
+  if (!EFI_ERROR(VariableReadAlloc(u"HddOptions", &gSetupVariableGuid, &Options, &Size)) && Size >= 1) {
+    Raid = *static_cast<UINT8 *>(Options) == HDD_OPTIONS_MODE_RAID;
+  }
+  PoolFreeAndClear(&Options);
+  return Raid;
+}
+
+VOID WriteSetupMemFlags() {
+  UINT8 Flags[SETUP_MEM_FLAGS_SIZE] = {};
+  Flags[SETUP_MEM_FLAGS_RAID_BYTE] = HddOptionsSelectRaid() ? 1 : 0;
+  WriteFlagVariable(u"SetupMemFlags", sizeof(Flags), Flags);
+}
+
+VOID WriteSecurityMemFlags() {
+  UINT8 Flags[SECURITY_MEM_FLAGS_SIZE] = {};
+  Flags[SECURITY_MEM_FLAGS_STATE_BYTE] = ReadSecurityStateByte();
+  Flags[SECURITY_MEM_FLAGS_KEYS_BYTE] = 1;
+  WriteFlagVariable(u"SecurityMemFlags", sizeof(Flags), Flags);
+}
+
+// The display variables start as zeros. One that another component has
+// already written in this boot, with its full size, keeps its value: the
+// forms then show what that component decided. Any other (absent, or of
+// another size) is written as zeros.
+struct DISPLAY_VARIABLE {
+  const CHAR16 *Name;
+  UINTN Size;
+};
+constexpr DISPLAY_VARIABLE DisplayVariables[] = {
+    {u"MudAndSysIdsDisplay", MUD_AND_SYS_IDS_DISPLAY_SIZE},
+    {u"RestoreApplyDisplay", RESTORE_APPLY_DISPLAY_SIZE},
+    {u"PwDisplay", PW_DISPLAY_SIZE},
+};
+constexpr UINTN DisplayVariableMaxSize = 4;
+static_assert(RESTORE_APPLY_DISPLAY_SIZE <= DisplayVariableMaxSize);
+
+BOOLEAN DisplayVariableExists(const DISPLAY_VARIABLE &Variable) {
+  UINTN Size = 0;
+  EFI_STATUS Status = gRT->GetVariable(Variable.Name, &gSetupVariableGuid, NULL, &Size, NULL);
+  return Status == EFI_BUFFER_TOO_SMALL && Size == Variable.Size;
+}
+
+VOID WriteDisplayVariables() {
+  const UINT8 Zeros[DisplayVariableMaxSize] = {};
+  for (const DISPLAY_VARIABLE &Variable : DisplayVariables) {
+    if (!DisplayVariableExists(Variable)) {
+      WriteFlagVariable(Variable.Name, Variable.Size, Zeros);
+    }
+  }
+}
+
+}  // namespace
+
+UINT8 ReadSecurityStateByte() {
+  VOID *Interface = NULL;
+  if (EFI_ERROR(gBS->LocateProtocol(&gSecurityStateProtocolGuid, NULL, &Interface)) || Interface == NULL) {
+    return 0;
+  }
+  return (UINT8)(static_cast<SECURITY_STATE_PROTOCOL *>(Interface)->GetSecurityState() & 0xFF);
+}
+
+VOID StartupFlagVariables() {
+  BuildPlatformSupport();
+  const UINT8 MiscMemFlags[SETUP_MISC_MEM_FLAGS_SIZE] = {};
+  WriteFlagVariable(u"SetupMiscMemFlags", sizeof(MiscMemFlags), MiscMemFlags);
+  WriteSetupMemFlags();
+  WriteSecurityMemFlags();
+  WriteDisplayVariables();
+}

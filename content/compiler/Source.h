@@ -1,0 +1,37 @@
+// Source files of the content compiler and positions within them.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace setupcc {
+
+struct SourceFile {
+  std::string path;
+  std::string text;
+};
+
+// A position in a source: line and column count from 1; the column counts
+// bytes, as editors that show UTF-8 sources by byte columns do.
+struct SourceLocation {
+  const SourceFile *file = nullptr;
+  uint32_t line = 0;
+  uint32_t column = 0;
+
+  std::string Format() const;  // "path:line:column", or "path" without a line
+};
+
+// Owns every source read during one compilation, so that locations stay
+// valid as long as the diagnostics that hold them.
+class SourceManager {
+ public:
+  const SourceFile &Add(std::string path, std::string text);
+  // Reads a file; false when it cannot be read.
+  bool Load(const std::string &path, const SourceFile **loaded);
+
+ private:
+  std::deque<SourceFile> files_;
+};
+
+}  // namespace setupcc

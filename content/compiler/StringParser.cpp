@@ -1,0 +1,140 @@
+#include "content/compiler/StringParser.h"
+
+#include <cctype>
+#include <cstdio>
+#include <unordered_map>
+
+#include "content/compiler/Lexer.h"
+#include "content/compiler/Utf.h"
+
+namespace setupcc {
+
+namespace {
+
+std::string LanguageOf(const std::string &path) {
+  size_t slash = path.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t dot = name.find_last_of('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+bool IsLanguageCode(const std::string &code) {
+  if (code.size() != 5 || code[2] != '-') return false;
+  for (size_t i : {0u, 1u, 3u, 4u}) {
+    if (!std::isalpha(static_cast<unsigned char>(code[i]))) return false;
+  }
+  return true;
+}
+
+// The byte column of a token within its line, for diagnostics on the text.
+SourceLocation Shifted(SourceLocation location, size_t bytes) {
+  location.column += static_cast<uint32_t>(bytes);
+  return location;
+}
+
+class StringLineReader {
+ public:
+  StringLineReader(const SourceFile &file, Reporter &reporter, StringSource &out)
+      : reporter_(reporter), out_(out), tokens_(Lexer(file, reporter).Run()) {}
+
+  void Run() {
+    while (tokens_[pos_].kind != TokenKind::EndOfFile) ReadLine();
+  }
+
+ private:
+  // The tokens of one definition must stand on one line.
+  void ReadLine() {
+    const Token &id = tokens_[pos_];
+    uint32_t line = id.location.line;
+    if (!(id.kind == TokenKind::Number && Next(1).kind == TokenKind::Identifier &&
+          Next(2).kind == TokenKind::String && Next(1).location.line == line && Next(2).location.line == line)) {
+      reporter_.Report(Diag::MalformedStringLine, id.location);
+      while (tokens_[pos_].kind != TokenKind::EndOfFile && tokens_[pos_].location.line == line) ++pos_;
+      return;
+    }
+    Define(id, Next(1), Next(2));
+    pos_ += 3;
+  }
+
+  const Token &Next(size_t ahead) const {
+    size_t at = pos_ + ahead;
+    return at < tokens_.size() ? tokens_[at] : tokens_.back();
+  }
+
+  void Define(const Token &id, const Token &name, const Token &text) {
+    if (id.number < 1 || id.number > 0xFFFF) {
+      reporter_.Report(Diag::StringIdRange, id.location, {id.spelling});
+      return;
+    }
+    if (!out_.strings.empty() && id.number <= out_.strings.back().id) {
+      reporter_.Report(Diag::StringIdOrder, id.location, {id.spelling, std::to_string(out_.strings.back().id)});
+      return;
+    }
+    auto [first, inserted] = names_.emplace(name.spelling, name.location);
+    if (!inserted) {
+      reporter_.Report(Diag::StringNameTwice, name.location, {name.spelling, first->second.Format()});
+      return;
+    }
+    Ucs2Result converted = Utf8ToUcs2(text.text);
+    if (converted.error == Utf8Error::Malformed) {
+      reporter_.Report(Diag::BadUtf8, text.location);
+      return;
+    }
+    if (converted.error == Utf8Error::OutsideUcs2) {
+      char code[16];
+      std::snprintf(code, sizeof code, "%04X", converted.codePoint);
+      reporter_.Report(Diag::OutsideUcs2, Shifted(text.location, 1 + converted.errorOffset), {code});
+      return;
+    }
+    out_.strings.push_back(
+        StringDefinition{static_cast<uint16_t>(id.number), name.spelling, std::move(converted.text), id.location});
+  }
+
+  Reporter &reporter_;
+  StringSource &out_;
+  std::vector<Token> tokens_;
+  size_t pos_ = 0;
+  std::unordered_map<std::string, SourceLocation> names_;
+};
+
+}  // namespace
+
+StringPackage ToPackage(const StringSource &source) {
+  StringPackage package;
+  package.language = source.language;
+  for (const StringDefinition &definition : source.strings) {
+    package.strings[definition.id] = definition.text;
+  }
+  return package;
+}
+
+StringSource ParseStringSource(const SourceFile &file, Reporter &reporter) {
+  StringSource source;
+  source.language = LanguageOf(file.path);
+  source.location = SourceLocation{&file, 0, 0};
+  if (!IsLanguageCode(source.language)) {
+    reporter.Report(Diag::BadLanguageCode, source.location, {source.language});
+  }
+  StringLineReader(file, reporter, source).Run();
+  if (source.strings.empty() || source.strings.front().id != 1) {
+    reporter.Report(Diag::NoLanguageName, source.location, {source.language});
+  }
+  return source;
+}
+
+void CheckTranslation(const StringSource &base, const StringSource &translation, Reporter &reporter) {
+  std::unordered_map<uint16_t, const StringDefinition *> baseById;
+  for (const StringDefinition &definition : base.strings) baseById[definition.id] = &definition;
+  for (const StringDefinition &definition : translation.strings) {
+    auto found = baseById.find(definition.id);
+    if (found == baseById.end()) {
+      reporter.Report(Diag::StringIdNotInBase, definition.location,
+                      {std::to_string(definition.id), definition.name});
+    } else if (found->second->name != definition.name) {
+      reporter.Report(Diag::StringNameMismatch, definition.location,
+                      {std::to_string(definition.id), definition.name, found->second->name});
+    }
+  }
+}
+
+}  // namespace setupcc

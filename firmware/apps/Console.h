@@ -1,0 +1,13 @@
+// Text output of the firmware test applications on the console of the
+// system table (under QEMU without a display, the serial port). Each line
+// that a test reads is printed as one line of words and numbers.
+#pragma once
+
+#include "platform/UefiSpec.h"
+
+void ConsoleBind(EFI_SYSTEM_TABLE *SystemTable);
+void ConsolePrint(const CHAR16 *Text);
+void ConsolePrintHex(UINT64 Value);      // 0x followed by upper-case digits
+void ConsolePrintDecimal(UINT64 Value);
+void ConsolePrintGuid(const EFI_GUID &Guid);  // 8-4-4-4-12 upper-case digits
+void ConsoleNewLine();

@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""The OVMF publication test: boots the real firmware once with the Setup
+driver and checks, on the probe's report of the HII Database, that the four
+form sets and the strings-only list are registered as the host build lays
+them out (setup_publication_layout), and that SetupFormSetHandleProtocol
+gives the handle of the Main list.
+
+Usage: check_publication.py --loader F --driver F --probe F --layout PROGRAM
+                            [--serial-log FILE] [--timeout SECONDS]
+Exits 0 when every check passes, 1 when one fails, 77 (after a line
+starting with SKIPPED:) when QEMU or OVMF is not installed.
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+import uuid
+from collections import defaultdict
+
+# The runner sits beside this file; importing it must leave no byte code
+# in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import run_ovmf  # noqa: E402
+
+DEVICE_PATH_PACKAGE = 0x08
+ESCAPE = re.compile(r"\x1b\[[0-9;?=]*[A-Za-z]")
+
+
+class PackageList:
+    def __init__(self, guid, length):
+        self.guid, self.length = guid, length
+        self.packages = []          # (type, length) in list order
+        self.device_paths = []      # hex contents of device-path packages
+
+    def by_type(self, skip=()):
+        """Package lengths per type, in list order, without the types in skip."""
+        grouped = defaultdict(list)
+        for kind, length in self.packages:
+            if kind not in skip:
+                grouped[kind].append(length)
+        return dict(grouped)
+
+
+def parse_layout(text):
+    """The LIST/PACKAGE/DEVICEPATH lines of setup_publication_layout, in order."""
+    lists = {}
+    for words in (line.split() for line in text.splitlines()):
+        if words[:1] == ["LIST"]:
+            lists[words[1]] = PackageList(words[1], int(words[2]))
+        elif words[:1] == ["PACKAGE"]:
+            lists[words[1]].packages.append((int(words[2], 16), int(words[3])))
+        elif words[:1] == ["DEVICEPATH"]:
+            lists[words[1]].device_paths.append(words[2])
+    return lists
+
+
+def parse_report(lines):
+    """The probe's PKGLIST/PKG/PKGDATA lines: every list, in database order."""
+    lists = []
+    for words in (line.split() for line in lines):
+        if words[:1] == ["PKGLIST"] and len(words) == 3:
+            lists.append(PackageList(words[1], int(words[2])))
+        elif words[:1] == ["PKG"] and len(words) == 4 and lists and lists[-1].guid == words[1]:
+            lists[-1].packages.append((int(words[2], 16), int(words[3])))
+        elif words[:1] == ["PKGDATA"] and len(words) == 3 and lists and lists[-1].guid == words[1]:
+            lists[-1].device_paths.append(words[2])
+    return lists
+
+
+def console_lines(serial):
+    """The console text as lines, without terminal escapes and carriage returns."""
+    return [line.strip() for line in ESCAPE.sub("", serial).replace("\r", "\n").split("\n") if line.strip()]
+
+
+class Checks:
+    def __init__(self):
+        self.failed = 0
+        self.passed = 0
+
+    def expect(self, condition, what, detail=""):
+        if condition:
+            self.passed += 1
+            print(f"ok: {what}")
+        else:
+            self.failed += 1
+            print(f"FAIL: {what}{': ' + detail if detail else ''}")
+
+
+def check_boot(checks, lines, ended):
+    checks.expect("LOADER START SetupDriver.efi 0x0" in lines, "the Setup driver loaded and started with EFI_SUCCESS",
+                  "; ".join(line for line in lines if line.startswith("LOADER")))
+    checks.expect("PROBE DONE" in lines and not any(line.startswith("PROBE FAIL") for line in lines),
+                  "the probe ran to its end without a failed call",
+                  "; ".join(line for line in lines if line.startswith("PROBE")))
+    exceptions = [line for line in lines if line.startswith(run_ovmf.EXCEPTION_MARK)]
+    checks.expect(not exceptions, "no processor exception", "; ".join(exceptions))
+    checks.expect(ended and "LOADER DONE" in lines, "the loader powered the machine off")
+
+
+def check_list(checks, want, found):
+    """One published list against the layout. A list registered with a driver
+    handle gets that handle's device path added by the database, as a
+    device-path package; it counts in the exported PackageLength."""
+    name = want.guid
+    matches = [seen for seen in found if seen.guid == name]
+    checks.expect(len(matches) == 1, f"{name}: registered once", f"{len(matches)} lists with this GUID")
+    if len(matches) != 1:
+        return
+    seen = matches[0]
+    added = sum(length for kind, length in seen.packages if kind == DEVICE_PATH_PACKAGE)
+    checks.expect(seen.length == want.length + added,
+                  f"{name}: PackageLength {want.length} (+{added} device path package)",
+                  f"the database reports {seen.length}")
+    checks.expect(seen.by_type(skip=(DEVICE_PATH_PACKAGE,)) == want.by_type(),
+                  f"{name}: its packages are those of the blocks it is built from",
+                  f"expected {want.by_type()}, found {seen.by_type(skip=(DEVICE_PATH_PACKAGE,))}")
+    checks.expect(seen.device_paths == want.device_paths,
+                  f"{name}: " + ("the device path of its driver handle" if want.device_paths
+                                 else "no device path (registered without a driver handle)"),
+                  f"expected {want.device_paths}, found {seen.device_paths}")
+
+
+def check_order(checks, expected, found):
+    ours = [seen.guid for seen in found if seen.guid in expected]
+    checks.expect(ours == list(expected), "published in the order UEFI Drivers, Advanced, Security, Main, strings",
+                  f"database order {ours}")
+
+
+def check_form_set_handles(checks, lines):
+    handles = {words[1]: words[3] for words in (line.split() for line in lines)
+               if words[:1] == ["FORMSET-HANDLE"] and len(words) == 4}
+    checks.expect(handles.get("MAIN") == "MATCH", "GetFormSetHiiHandle(Main) gives the handle of the Main list",
+                  f"verdict {handles.get('MAIN')}")
+    checks.expect(handles.get("STRINGS") == "NONE", "GetFormSetHiiHandle(strings-only GUID) gives none",
+                  f"verdict {handles.get('STRINGS')}")
+
+
+def check_device_path_layout(checks, expected):
+    """The layout's own device paths name their list's GUID (a guard on the
+    expectations themselves)."""
+    for want in expected.values():
+        for path in want.device_paths:
+            guid = uuid.UUID(want.guid).bytes_le.hex().upper()
+            checks.expect(path == f"01041400{guid}7FFF0400", f"{want.guid}: expected device path is its vendor node")
+
+
+def parse_arguments(argv):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    for name in ("--loader", "--driver", "--probe", "--layout"):
+        parser.add_argument(name, required=True)
+    parser.add_argument("--serial-log")
+    parser.add_argument("--timeout", type=float, default=90)
+    return parser.parse_args(argv)
+
+
+def main(argv):
+    arguments = parse_arguments(argv)
+    missing = run_ovmf.missing_platform()
+    if missing:
+        print(f"SKIPPED: {missing}")
+        return run_ovmf.SKIP_CODE
+    expected = parse_layout(subprocess.run([arguments.layout], check=True, capture_output=True, text=True).stdout)
+    serial, ended, output = run_ovmf.boot(arguments.loader, arguments.driver, arguments.probe, arguments.timeout)
+    if arguments.serial_log:
+        with open(arguments.serial_log, "w") as file:
+            file.write(serial)
+        print(f"serial console: {arguments.serial_log}")
+    lines = console_lines(serial)
+    checks = Checks()
+    checks.expect(len(expected) == 5, "the host layout names five package lists", f"it names {len(expected)}")
+    check_boot(checks, lines, ended)
+    check_device_path_layout(checks, expected)
+    found = parse_report(lines)
+    for want in expected.values():
+        check_list(checks, want, found)
+    check_order(checks, expected, found)
+    check_form_set_handles(checks, lines)
+    if checks.failed:
+        print("--- serial console:\n" + "\n".join(lines) + (f"\n--- qemu:\n{output}" if output.strip() else ""))
+    print(f"{checks.passed} passed, {checks.failed} failed")
+    return 1 if checks.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

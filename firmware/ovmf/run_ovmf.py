@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""Boots OVMF under QEMU with the Setup driver and captures the serial console.
+
+A FAT directory gets the loader as EFI/BOOT/BOOTX64.EFI, the Setup driver as
+SetupDriver.efi and the probe as SetupProbe.efi. The firmware boots the
+loader from it as removable media; the loader starts the driver and the
+probe and then powers the machine off, which ends QEMU. The firmware's
+variable store is a fresh copy of OVMF_VARS_4M.fd on every run.
+
+Usage: run_ovmf.py --loader BOOTX64.EFI --driver SetupDriver.efi
+                   --probe SetupProbe.efi [--timeout SECONDS] [--serial-log FILE]
+Prints the serial console; exits 0 when QEMU powered off by itself, 1 when
+it had to be stopped (at the timeout, or early after a processor exception
+dump on the console), 77 when QEMU or OVMF is not installed.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+QEMU = "qemu-system-x86_64"
+OVMF_CODE = "/usr/share/OVMF/OVMF_CODE_4M.fd"
+OVMF_VARS = "/usr/share/OVMF/OVMF_VARS_4M.fd"
+SKIP_CODE = 77
+POLL_SECONDS = 0.5
+# A processor exception in firmware or in an image prints a register dump
+# on the console that ends with the line naming the faulting image.
+EXCEPTION_MARK = "!!!! X64 Exception"
+EXCEPTION_END = "!!!! Find image"
+
+
+def missing_platform():
+    """What is missing to boot OVMF, as an install hint, or None."""
+    if shutil.which(QEMU) is None:
+        return f"{QEMU} is not installed (apt-get install qemu-system-x86)"
+    for firmware in (OVMF_CODE, OVMF_VARS):
+        if not os.path.isfile(firmware):
+            return f"{firmware} is missing (apt-get install ovmf)"
+    return None
+
+
+def lay_out_disk(root, loader, driver, probe):
+    boot = os.path.join(root, "EFI", "BOOT")
+    os.makedirs(boot)
+    shutil.copyfile(loader, os.path.join(boot, "BOOTX64.EFI"))
+    shutil.copyfile(driver, os.path.join(root, "SetupDriver.efi"))
+    shutil.copyfile(probe, os.path.join(root, "SetupProbe.efi"))
+
+
+def qemu_command(disk, variables, serial):
+    return [
+        QEMU, "-machine", "q35", "-m", "256",
+        "-drive", f"if=pflash,format=raw,unit=0,readonly=on,file={OVMF_CODE}",
+        "-drive", f"if=pflash,format=raw,unit=1,file={variables}",
+        "-drive", f"file=fat:rw:{disk},format=raw",
+        "-display", "none", "-monitor", "none", "-serial", f"file:{serial}",
+        "-no-reboot", "-net", "none",
+    ]
+
+
+def read_text(path):
+    with open(path, "rb") as file:
+        return file.read().decode("utf-8", "replace")
+
+
+def crashed(serial):
+    """True once the firmware has printed a whole processor exception dump;
+    the machine then hangs, so there is no use waiting for the timeout."""
+    text = read_text(serial) if os.path.exists(serial) else ""
+    return EXCEPTION_MARK in text and EXCEPTION_END in text.split(EXCEPTION_MARK, 1)[1]
+
+
+def wait_for_qemu(process, serial, timeout):
+    """Waits until QEMU ends, the firmware crashes or the timeout passes.
+    Returns True when QEMU ended by itself with status 0."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            return process.wait(timeout=POLL_SECONDS) == 0
+        except subprocess.TimeoutExpired:
+            if crashed(serial):
+                break
+    process.kill()
+    process.wait()
+    return False
+
+
+def boot(loader, driver, probe, timeout):
+    """Runs one boot. Returns (serial console text, True when QEMU powered
+    off by itself, QEMU's own output)."""
+    with tempfile.TemporaryDirectory(prefix="setup-ovmf-") as work:
+        disk = os.path.join(work, "disk")
+        variables = os.path.join(work, "OVMF_VARS_4M.fd")
+        serial = os.path.join(work, "serial.log")
+        output = os.path.join(work, "qemu.log")
+        lay_out_disk(disk, loader, driver, probe)
+        shutil.copyfile(OVMF_VARS, variables)
+        with open(output, "wb") as qemu_output:
+            process = subprocess.Popen(qemu_command(disk, variables, serial), stdin=subprocess.DEVNULL,
+                                       stdout=qemu_output, stderr=subprocess.STDOUT)
+            ended = wait_for_qemu(process, serial, timeout)
+        text = read_text(serial) if os.path.exists(serial) else ""
+        return text, ended, read_text(output)
+
+
+def parse_arguments(argv):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--loader", required=True)
+    parser.add_argument("--driver", required=True)
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--timeout", type=float, default=90)
+    parser.add_argument("--serial-log", help="also write the serial console to this file")
+    return parser.parse_args(argv)
+
+
+def main(argv):
+    arguments = parse_arguments(argv)
+    missing = missing_platform()
+    if missing:
+        print(f"SKIPPED: {missing}")
+        return SKIP_CODE
+    serial, ended, output = boot(arguments.loader, arguments.driver, arguments.probe, arguments.timeout)
+    if arguments.serial_log:
+        with open(arguments.serial_log, "w") as file:
+            file.write(serial)
+    sys.stdout.write(serial)
+    if output.strip():
+        print(f"\n--- qemu:\n{output}")
+    if not ended:
+        print(f"\nQEMU did not power off by itself (timeout {arguments.timeout:g} s)")
+    return 0 if ended else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

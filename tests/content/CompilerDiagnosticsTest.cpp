@@ -1,0 +1,221 @@
+// The compiler's diagnostics: each bad source gives its numbered
+// diagnostic at the file, line and column of the fault, and no cascade of
+// others. Form bodies start on line 4 of the form set file (see InForm).
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "ContentFixture.h"
+
+namespace {
+
+using content_test::Compiled;
+using content_test::Compiler;
+using content_test::InForm;
+using content_test::Sources;
+
+enum class Part { FormBody, FormSet, Declarations, Strings, Translation };
+
+struct DiagnosticCase {
+  const char *name;
+  Part part;
+  std::string text;  // the form body, whole file, extra declarations or extra lines
+  unsigned number;
+  const char *file;
+  uint32_t line;
+  uint32_t column;
+  size_t count = 1;  // diagnostics in all
+  const char *translationFile = "de-DE";
+};
+
+void PrintTo(const DiagnosticCase &c, std::ostream *os) { *os << c.name; }
+
+const std::string kOneOfHead = "oneof questionid = 1, varid = S[0], prompt = STR_A, help = STR_EMPTY;\n";
+const std::string kNumericHead =
+    "numeric questionid = 1, varid = S[0], prompt = STR_A, help = STR_EMPTY, minimum = 1, maximum = 9;\n";
+const std::string kFormSetHead = "formset guid = G, title = STR_TITLE, help = STR_EMPTY;\n";
+const std::string kLongName(110, 'N');
+
+const DiagnosticCase kCases[] = {
+    // Lexer
+    {"unexpected character", Part::FormBody, "@", 101, "t.form", 4, 1},
+    {"unterminated string", Part::Strings, "6 STR_C \"abc", 102, "en-US.txt", 6, 9},
+    {"unterminated comment", Part::FormBody, "/* x", 103, "t.form", 4, 1, 3},
+    {"unknown escape", Part::Strings, "6 STR_C \"a\\qb\"", 104, "en-US.txt", 6, 11},
+    {"number beyond 64 bits", Part::FormBody, "label 99999999999999999999;", 105, "t.form", 4, 7},
+    {"malformed number", Part::FormBody, "label 12ab;", 106, "t.form", 4, 7},
+    // Parser
+    {"value missing", Part::FormBody, "subtitle text = ;", 201, "t.form", 4, 17},
+    {"unknown statement", Part::FormBody, "subtitel text = STR_A;", 202, "t.form", 4, 1},
+    {"block not closed", Part::FormBody, kOneOfHead + "option text = STR_A, value = 0;", 203, "t.form", 4, 1},
+    {"end keyword closing nothing", Part::FormBody, "endoneof;", 204, "t.form", 4, 1},
+    // Names
+    {"unknown string", Part::FormBody, "subtitle text = STR_X, help = STR_EMPTY;", 301, "t.form", 4, 17},
+    {"string by number", Part::FormBody, "subtitle text = 4, help = STR_EMPTY;", 302, "t.form", 4, 17},
+    {"unknown GUID", Part::FormSet, "formset guid = H, title = STR_TITLE, help = STR_EMPTY;\nendformset;", 303,
+     "t.form", 1, 16},
+    {"store declared twice", Part::Declarations, "varstore S, varid = 9, size = 1, guid = G;", 304, "shared.form", 5,
+     10},
+    {"unknown store", Part::FormSet, kFormSetHead + "  varstore Q;\nendformset;", 305, "t.form", 2, 12},
+    {"store not listed by the form set", Part::FormBody,
+     "checkbox questionid = 1, varid = W[0], prompt = STR_A, help = STR_EMPTY; endcheckbox;", 306, "t.form", 4, 34},
+    {"store copied into a form set", Part::FormSet,
+     kFormSetHead + "  varstore S, varid = 1, size = 4, guid = G;\nendformset;", 307, "t.form", 2, 12},
+    {"unknown default store", Part::FormBody, kNumericHead + "    default = 1, defaultstore = Nope;\nendnumeric;", 308,
+     "t.form", 5, 33},
+    {"store listed twice", Part::FormSet, kFormSetHead + "  varstore S;\n  varstore S;\nendformset;", 309, "t.form", 3,
+     12},
+    {"test of bytes no question is bound to", Part::FormBody,
+     "suppressif ideqval S[2] == 0;\nsubtitle text = STR_A, help = STR_EMPTY;\nendif;", 310, "t.form", 4, 20},
+    {"goto to a missing form", Part::FormBody, "goto 7, prompt = STR_A, help = STR_EMPTY, questionid = 1;", 311,
+     "t.form", 4, 6},
+    {"test of a missing question", Part::FormBody,
+     "suppressif ideqval question 0x99 == 0;\nsubtitle text = STR_A, help = STR_EMPTY;\nendif;", 312, "t.form", 4, 12},
+    {"store use outside a form set", Part::Declarations, "varstore Z;", 313, "shared.form", 5, 10},
+    // Form rules
+    {"unknown attribute", Part::FormBody, "subtitle text = STR_A, help = STR_EMPTY, prompt = STR_A;", 401, "t.form", 4,
+     42},
+    {"attribute twice", Part::FormBody, "subtitle text = STR_A, text = STR_B, help = STR_EMPTY;", 402, "t.form", 4, 24},
+    {"attribute missing", Part::FormBody, "subtitle text = STR_A;", 403, "t.form", 4, 1},
+    {"attribute of the wrong kind", Part::FormBody, "subtitle text = S[0], help = STR_EMPTY;", 404, "t.form", 4, 17},
+    {"unknown flag", Part::FormBody,
+     "goto 1, prompt = STR_A, help = STR_EMPTY, questionid = 1, flags = CALLBACK;", 405, "t.form", 4, 67},
+    {"option outside a one-of", Part::FormBody, "option text = STR_A, value = 0;", 406, "t.form", 4, 1},
+    {"form inside a form", Part::FormBody, "form formid = 2, title = STR_A;\nendform;", 406, "t.form", 4, 1},
+    {"statement outside a form", Part::FormSet,
+     kFormSetHead + "  subtitle text = STR_A, help = STR_EMPTY;\nendformset;", 406, "t.form", 2, 3},
+    {"question id twice", Part::FormBody,
+     "goto 1, prompt = STR_A, help = STR_EMPTY, questionid = 5;\n"
+     "goto 1, prompt = STR_A, help = STR_EMPTY, questionid = 5;",
+     407, "t.form", 5, 56},
+    {"form id twice", Part::FormSet,
+     kFormSetHead + "  form formid = 1, title = STR_TITLE;\n  endform;\n  form formid = 1, title = STR_TITLE;\n"
+                    "  endform;\nendformset;",
+     408, "t.form", 4, 17},
+    {"two stores with one id", Part::FormSet, kFormSetHead + "  varstore S;\n  varstore T;\nendformset;", 409,
+     "t.form", 3, 12},
+    {"storage beyond the store", Part::FormBody,
+     "checkbox questionid = 1, varid = S[4], prompt = STR_A, help = STR_EMPTY; endcheckbox;", 410, "t.form", 4, 34},
+    {"checkbox on two bytes", Part::FormBody,
+     "checkbox questionid = 1, varid = S[0..1], prompt = STR_A, help = STR_EMPTY; endcheckbox;", 411, "t.form", 4,
+     34},
+    {"option value wider than the one-of", Part::FormBody,
+     kOneOfHead + "    option text = STR_A, value = 256;\nendoneof;", 412, "t.form", 5, 34},
+    {"minimum above maximum", Part::FormBody,
+     "numeric questionid = 1, varid = S[0], prompt = STR_A, help = STR_EMPTY, minimum = 9, maximum = 1; endnumeric;",
+     413, "t.form", 4, 1},
+    {"default outside the range", Part::FormBody, kNumericHead + "    default = 10;\nendnumeric;", 414, "t.form", 5, 15},
+    {"two default options", Part::FormBody,
+     kOneOfHead + "option text = STR_A, value = 0, flags = DEFAULT;\noption text = STR_B, value = 1, flags = DEFAULT;\n"
+                  "endoneof;",
+     415, "t.form", 6, 1},
+    {"one-of without options", Part::FormBody, kOneOfHead + "endoneof;", 416, "t.form", 4, 1},
+    {"mirror outside disableif TRUE", Part::FormBody, "mirror questionid = 1, varid = S[0];", 417, "t.form", 4, 1},
+    {"question id zero", Part::FormBody, "goto 1, prompt = STR_A, help = STR_EMPTY, questionid = 0;", 418, "t.form", 4,
+     56},
+    {"option value twice", Part::FormBody,
+     kOneOfHead + "option text = STR_A, value = 1;\noption text = STR_B, value = 1;\nendoneof;", 420, "t.form", 6, 1},
+    {"store listed after a form", Part::FormSet,
+     kFormSetHead + "  form formid = 1, title = STR_TITLE;\n  endform;\n  varstore S;\nendformset;", 421, "t.form", 4,
+     3},
+    {"no such date", Part::FormBody,
+     "date questionid = 1, prompt = STR_A, help = STR_EMPTY;\n    default = 2015/13/01;\nenddate;", 422, "t.form", 5,
+     15},
+    {"no such time", Part::FormBody,
+     "time questionid = 1, prompt = STR_A, help = STR_EMPTY;\n    default = 24:00:00;\nendtime;", 423, "t.form", 5,
+     15},
+    {"label without number", Part::FormBody, "label;", 424, "t.form", 4, 1},
+    {"form set file without form set", Part::FormSet, "guid H = 11111111-2222-3333-4455-66778899AABC;", 425, "t.form",
+     0, 0},
+    // Binary limits
+    {"store name too long for its opcode", Part::Declarations,
+     "varstore " + kLongName + ", varid = 9, size = 1, guid = G;", 501, "shared.form", 5, 10},
+    // Strings
+    {"malformed string line", Part::Strings, "six STR_C \"x\"", 601, "en-US.txt", 6, 1},
+    {"string id too large", Part::Strings, "70000 STR_C \"x\"", 602, "en-US.txt", 6, 1},
+    {"string ids out of order", Part::Strings, "5 STR_C \"x\"", 603, "en-US.txt", 6, 1},
+    {"string name twice", Part::Strings, "6 STR_A \"x\"", 604, "en-US.txt", 6, 3},
+    {"character outside UCS-2", Part::Strings, "6 STR_C \"\xF0\x9F\x98\x80\"", 605, "en-US.txt", 6, 10},
+    {"text not UTF-8", Part::Strings, "6 STR_C \"\xFF\"", 606, "en-US.txt", 6, 9},
+    {"translation renames a string", Part::Translation, "1 STR_LANGUAGE_NAME \"Deutsch\"\n4 STR_Z \"Z\"", 607,
+     "de-DE.txt", 2, 1},
+    {"translation defines an id the base lacks", Part::Translation, "1 STR_LANGUAGE_NAME \"Deutsch\"\n9 STR_Q \"Q\"",
+     608, "de-DE.txt", 2, 1},
+    {"translation without language name", Part::Translation, "4 STR_A \"A\"", 609, "de-DE.txt", 0, 0},
+    {"file name is no language code", Part::Translation, "1 STR_LANGUAGE_NAME \"Deutsch\"", 610, "german.txt", 0, 0,
+     1, "german"},
+};
+
+const std::string kMinimalFormSet = InForm("");
+
+Sources SourcesFor(const DiagnosticCase &c) {
+  Sources sources;
+  std::string declarations = std::string(content_test::kDeclarations);
+  switch (c.part) {
+    case Part::FormBody: sources.formSets.push_back(InForm(c.text)); break;
+    case Part::FormSet:
+      sources.formSets.push_back(c.text);
+      sources.declarations += "varstore T, varid = 1, size = 2, guid = G;\n";
+      break;
+    case Part::Declarations:
+      sources.declarations += c.text + "\n";
+      sources.formSets.push_back(kMinimalFormSet);
+      break;
+    case Part::Strings:
+      sources.strings += c.text + "\n";
+      sources.formSets.push_back(kMinimalFormSet);
+      break;
+    case Part::Translation:
+      sources.translations.emplace_back(c.translationFile, c.text + "\n");
+      sources.formSets.push_back(kMinimalFormSet);
+      break;
+  }
+  return sources;
+}
+
+class CompilerDiagnostics : public testing::TestWithParam<DiagnosticCase> {};
+
+TEST_P(CompilerDiagnostics, NamesNumberAndPlace) {
+  const DiagnosticCase &c = GetParam();
+  Compiler compiler;
+  Compiled compiled = compiler.Run(SourcesFor(c));
+  ASSERT_FALSE(compiled.output.has_value());
+  ASSERT_FALSE(compiled.reporter.diagnostics().empty());
+  const setupcc::Diagnostic &first = compiled.reporter.diagnostics().front();
+  EXPECT_EQ(static_cast<unsigned>(first.id), c.number) << compiled.Diagnostics();
+  ASSERT_NE(first.location.file, nullptr) << compiled.Diagnostics();
+  EXPECT_EQ(first.location.file->path, c.file)
+      << compiled.Diagnostics();
+  EXPECT_EQ(first.location.line, c.line) << compiled.Diagnostics();
+  EXPECT_EQ(first.location.column, c.column) << compiled.Diagnostics();
+  EXPECT_EQ(compiled.reporter.Count(), c.count) << compiled.Diagnostics();
+}
+
+std::string CaseName(const testing::TestParamInfo<DiagnosticCase> &info) {
+  std::string name;
+  for (const char *p = info.param.name; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(BadSources, CompilerDiagnostics, testing::ValuesIn(kCases), CaseName);
+
+// The printed form that build logs show.
+TEST(CompilerDiagnosticText, GivesFileLineColumnAndNumber) {
+  Compiler compiler;
+  Compiled compiled = compiler.Form(InForm("subtitle text = STR_X, help = STR_EMPTY;"));
+  ASSERT_EQ(compiled.reporter.Count(), 1u);
+  EXPECT_EQ(compiled.reporter.diagnostics()[0].Format(), "t.form:4:17: error E0301: unknown string 'STR_X'");
+}
+
+// Every source above is accepted once its fault is taken out: the faults,
+// not the surroundings, cause the diagnostics.
+TEST(CompilerDiagnosticText, SurroundingsCompileClean) {
+  Compiler compiler;
+  Sources sources;
+  sources.formSets.push_back(kMinimalFormSet);
+  sources.translations.emplace_back("de-DE", "1 STR_LANGUAGE_NAME \"Deutsch\"\n");
+  Compiled compiled = compiler.Run(sources);
+  EXPECT_TRUE(compiled.output.has_value()) << compiled.Diagnostics();
+}
+
+}  // namespace
