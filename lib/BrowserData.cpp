@@ -37,7 +37,7 @@ BOOLEAN BindFormBrowser2() {
 // the browser fills it: Size is rounded up to whole characters and one
 // zero character more follows.
 CHAR16 *AllocResultsBuffer(UINTN Size) {
-  const UINTN Characters = Size / sizeof(CHAR16) + 2;
+  const UINTN Characters = Size / sizeof(CHAR16) + Size % sizeof(CHAR16) + 1;
   if (Characters > (UINTN)-1 / sizeof(CHAR16)) {
     return NULL;
   }

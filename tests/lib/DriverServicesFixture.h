@@ -63,6 +63,20 @@ class DriverServicesFixture : public lib_test::LibServicesFixture {
     emu::module_state::Restore();
   }
 
+  // A freshly loaded driver inside one test, for tables of cases: the
+  // module state as loaded, the fake services bound again, no
+  // configuration tables and no protocols.
+  void ReloadDriver() {
+    emu::module_state::Restore();
+    gBS = &BootServices;
+    gRT = &RuntimeServices;
+    gST = &SystemTable;
+    ConfigurationTables.clear();
+    SystemTable.ConfigurationTable = nullptr;
+    SystemTable.NumberOfTableEntries = 0;
+    Protocols = PROTOCOL_REGISTRY{};
+  }
+
   // Publishes Table under Guid in the system table's configuration table.
   void InstallConfigurationTable(const EFI_GUID &Guid, VOID *Table) {
     ConfigurationTables.push_back({Guid, Table});

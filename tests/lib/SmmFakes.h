@@ -24,7 +24,7 @@ class FakeRegionTable {
  public:
   // DescriptorSize is what the table's own field claims; the driver must
   // walk 40 bytes apart whatever it says.
-  explicit FakeRegionTable(std::initializer_list<REGION_SPEC> Specs, UINT32 DescriptorSize = 40)
+  explicit FakeRegionTable(const std::vector<REGION_SPEC> &Specs, UINT32 DescriptorSize = 40)
       : Storage((sizeof(SMM_COMMUNICATION_REGION_TABLE) + Specs.size() * sizeof(EFI_MEMORY_DESCRIPTOR)) / 8 + 1) {
     Table()->Version = 1;
     Table()->NumberOfEntries = (UINT32)Specs.size();
