@@ -5,6 +5,8 @@
 
 #include "emulator/BootServices.h"
 #include "emulator/ModuleState.h"
+#include "emulator/ProfilePlatform.h"
+#include "emulator/SystemInfoTrigger.h"
 #include "startup/Setup.h"
 
 namespace emu {
@@ -41,8 +43,11 @@ struct Machine::BootState {
   }();
   emu::SystemTable System;
   HiiDatabase Hii;
+  HiiString HiiStrings{Hii};
+  InfoStringService InfoStrings{Protocols, HiiStrings};
   EFI_HANDLE ConsoleOutHandle = nullptr;
   EFI_HANDLE HiiDatabaseHandle = nullptr;
+  EFI_HANDLE SystemInfoTriggerHandle = nullptr;
   EFI_HANDLE DriverImageHandle = nullptr;
   UINT64 StalledMicroseconds = 0;
   UINT32 MonotonicLow = 0;
@@ -58,6 +63,13 @@ Machine::Machine(MachineOptions Options)
     Die("a second machine while one exists");
   }
   CurrentMachine = this;
+  if (Options_.Platform) {
+    Platform_ = std::make_unique<ProfilePlatform>(*Options_.Platform, *this);
+  }
+  std::string SmbiosFault;
+  if (Options_.Platform && !Smbios_.SetTable(Options_.Platform->SmbiosTable, SmbiosFault)) {
+    Die(("the profile's SMBIOS table is malformed: " + SmbiosFault).c_str());
+  }
 }
 
 Machine::~Machine() {
@@ -100,8 +112,14 @@ void Machine::PowerOn() {
   Boot.ConsoleOutHandle = InstallProtocol(gEfiSimpleTextOutProtocolGuid, Console_.Protocol());
   Boot.System.SetConsoleOut(Boot.ConsoleOutHandle, Console_.Protocol());
   Boot.HiiDatabaseHandle = InstallProtocol(gEfiHiiDatabaseProtocolGuid, Boot.Hii.Protocol());
+  InstallProtocol(gEfiHiiStringProtocolGuid, Boot.HiiStrings.Protocol());
+  Smbios_.Publish(Boot.Protocols, Boot.System);
+  InstallProtocol(gInfoStringProtocolGuid, Boot.InfoStrings.Protocol());
   Boot.Images.InstallVolumeHandle();
   Boot.DriverImageHandle = Boot.Images.AddDispatchedImage(kSetupDriverFileGuid);
+  if (Platform_) {
+    Platform_->PowerOn();
+  }
 }
 
 void Machine::RunBeforeDriverHooks() {
@@ -125,6 +143,13 @@ EFI_STATUS Machine::StartDriver() {
 
 void Machine::SignalEndOfDxe() { State().Events.SignalGroup(gEfiEndOfDxeEventGroupGuid); }
 
+void Machine::InstallSystemInfoTrigger() {
+  BootState &Boot = State();
+  if (Boot.SystemInfoTriggerHandle == nullptr) {
+    Boot.SystemInfoTriggerHandle = emu::InstallSystemInfoTrigger(Boot.Protocols);
+  }
+}
+
 void Machine::RunAfterDriverHooks() {
   for (const Hook &Step : AfterHooks_) {
     Step(*this);
@@ -136,6 +161,7 @@ EFI_STATUS Machine::Boot() {
   RunBeforeDriverHooks();
   EFI_STATUS Status = StartDriver();
   SignalEndOfDxe();
+  InstallSystemInfoTrigger();
   RunAfterDriverHooks();
   return Status;
 }
@@ -164,9 +190,12 @@ EventManager &Machine::Events() { return State().Events; }
 ProtocolDatabase &Machine::Protocols() { return State().Protocols; }
 ImageLoader &Machine::Images() { return State().Images; }
 HiiDatabase &Machine::Hii() { return State().Hii; }
+HiiString &Machine::HiiStrings() { return State().HiiStrings; }
+InfoStringService &Machine::InfoStrings() { return State().InfoStrings; }
 EFI_HANDLE Machine::DriverImageHandle() { return State().DriverImageHandle; }
 EFI_HANDLE Machine::ConsoleOutHandle() { return State().ConsoleOutHandle; }
 EFI_HANDLE Machine::HiiDatabaseHandle() { return State().HiiDatabaseHandle; }
+EFI_HANDLE Machine::SystemInfoTriggerHandle() { return State().SystemInfoTriggerHandle; }
 UINT64 Machine::StalledMicroseconds() { return State().StalledMicroseconds; }
 void Machine::Stall(UINTN Microseconds) { State().StalledMicroseconds += Microseconds; }
 

@@ -1,18 +1,24 @@
 // The emulated notebook: its persistent parts (variables, clock, processor,
-// CMOS, firmware volume, console) and, per boot, the boot services, the
-// system table and the HII Database.
+// CMOS, SMBIOS table, firmware volume, console) and, per boot, the boot
+// services, the system table, the HII Database and the HII String protocol.
 //
 // A boot, as Boot() runs it, or step by step:
 //   PowerOn()              restores the driver's module state, builds the
 //                          boot services, the system table (runtime services
 //                          bound to the machine's RuntimeState), and the
 //                          platform's handles: console out, HII Database,
-//                          firmware volume, the Setup driver's image;
+//                          HII String, SMBIOS (when the machine has a
+//                          table), InfoStringProtocol, firmware volume, the
+//                          Setup driver's image;
 //   RunBeforeDriverHooks() lets a test or the program install platform
 //                          protocols before the driver starts;
 //   StartDriver()          calls the driver's entry point at TPL_APPLICATION
 //                          and records its status;
 //   SignalEndOfDxe()       signals the EFI_END_OF_DXE_EVENT_GROUP_GUID group;
+//   InstallSystemInfoTrigger()
+//                          installs SystemInfoTriggerProtocol, as the
+//                          platform does before it launches Setup; the
+//                          driver's notify on it fills the information lines;
 //   RunAfterDriverHooks().
 // Reboot() is the platform reset: volatile variables and the reset requests
 // go, the boot-services state is built anew, and Boot() runs again on the
@@ -33,12 +39,16 @@
 #include "emulator/Events.h"
 #include "emulator/FaultLog.h"
 #include "emulator/HiiDatabase.h"
+#include "emulator/HiiString.h"
 #include "emulator/Images.h"
+#include "emulator/InfoString.h"
 #include "emulator/IoPorts.h"
 #include "emulator/Pool.h"
 #include "emulator/Processor.h"
+#include "emulator/Profile.h"
 #include "emulator/ProtocolDatabase.h"
 #include "emulator/RuntimeServices.h"
+#include "emulator/Smbios.h"
 #include "emulator/SystemTable.h"
 #include "emulator/VariableStore.h"
 
@@ -55,7 +65,13 @@ struct MachineOptions {
   ImageEntryPoint DriverEntry;
   // Console output also goes to standard output.
   bool EchoConsole = false;
+  // The notebook the machine plays (ProfilePlatform.h): its vendor
+  // protocols, SMM, CMOS, clock, processor and preset variables. None: a
+  // bare machine without them.
+  std::optional<Profile> Platform;
 };
+
+class ProfilePlatform;
 
 class Machine {
  public:
@@ -81,6 +97,7 @@ class Machine {
   void RunBeforeDriverHooks();
   EFI_STATUS StartDriver();
   void SignalEndOfDxe();
+  void InstallSystemInfoTrigger();  // once per boot; Boot() runs it after END_OF_DXE
   void RunAfterDriverHooks();
   void AddBeforeDriverHook(Hook Step) { BeforeHooks_.push_back(std::move(Step)); }
   void AddAfterDriverHook(Hook Step) { AfterHooks_.push_back(std::move(Step)); }
@@ -104,9 +121,12 @@ class Machine {
   ProtocolDatabase &Protocols();
   ImageLoader &Images();
   HiiDatabase &Hii();
+  HiiString &HiiStrings();
+  InfoStringService &InfoStrings();
   EFI_HANDLE DriverImageHandle();
   EFI_HANDLE ConsoleOutHandle();
   EFI_HANDLE HiiDatabaseHandle();
+  EFI_HANDLE SystemInfoTriggerHandle();  // null until InstallSystemInfoTrigger
   UINT64 StalledMicroseconds();
   void Stall(UINTN Microseconds);
   UINT64 NextMonotonicCount();
@@ -117,8 +137,11 @@ class Machine {
   FirmwareVolume &Volume() { return Volume_; }
   ConsoleOut &Console() { return Console_; }
   Processor &Cpu() { return Cpu_; }
+  SmbiosService &Smbios() { return Smbios_; }
   IoPorts &Io() { return Io_; }
   FaultLog &Faults() { return Faults_; }
+  // The platform of MachineOptions::Platform; null on a bare machine.
+  ProfilePlatform *Platform() { return Platform_.get(); }
 
  private:
   struct BootState;
@@ -131,9 +154,11 @@ class Machine {
   FirmwareVolume Volume_;
   ConsoleOut Console_;
   Processor Cpu_;
+  SmbiosService Smbios_;
   IoPorts Io_;
   std::vector<Hook> BeforeHooks_;
   std::vector<Hook> AfterHooks_;
+  std::unique_ptr<ProfilePlatform> Platform_;
   std::unique_ptr<BootState> Boot_;
   unsigned BootCount_ = 0;
   std::optional<EFI_STATUS> DriverStatus_;

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "emulator/Machine.h"
+#include "emulator/Profile.h"
 #include "emulator/Status.h"
 #include "emulator/program/Options.h"
 #include "emulator/program/Report.h"
+#include "emulator/program/StringDump.h"
 
 namespace {
 
@@ -16,9 +18,25 @@ using namespace setupsim;
 // A driver that keeps asking for resets would boot forever.
 constexpr unsigned kMaxBoots = 4;
 
+// What the program says about its own steps; with --dump-vars or
+// --dump-strings standard output carries the dump alone.
+bool Dumps(const Options &Parsed) { return Parsed.DumpVariables || Parsed.DumpStrings; }
+std::ostream &Info(const Options &Parsed) { return Dumps(Parsed) ? std::cerr : std::cout; }
+
+bool LoadPlatform(const Options &Parsed, emu::Profile &Platform) {
+  const std::string Path = Parsed.PlatformPath ? *Parsed.PlatformPath : DefaultProfilePath();
+  std::string Error;
+  if (!emu::LoadProfile(Path, Platform, Error)) {
+    std::cerr << "setupsim: refusing the platform profile: " << Error << '\n';
+    return false;
+  }
+  Info(Parsed) << "Platform: " << Path << '\n';
+  return true;
+}
+
 bool AttachNvram(emu::Machine &Machine, const Options &Parsed) {
   if (Parsed.VolatileOnly) {
-    std::cout << "NVRAM: none, variables are kept in memory only\n";
+    Info(Parsed) << "NVRAM: none, variables are kept in memory only\n";
     return true;
   }
   std::string Error;
@@ -31,11 +49,19 @@ bool AttachNvram(emu::Machine &Machine, const Options &Parsed) {
     std::cerr << "setupsim: refusing the NVRAM file, left unchanged: " << Error << '\n';
     return false;
   }
-  std::cout << "NVRAM: " << *Path << '\n';
+  Info(Parsed) << "NVRAM: " << *Path << '\n';
   return true;
 }
 
-void Report(emu::Machine &Machine, EFI_STATUS Status) {
+// With a dump only the status and the faults of each boot, on standard
+// error.
+void Report(emu::Machine &Machine, EFI_STATUS Status, const Options &Parsed) {
+  if (Dumps(Parsed)) {
+    std::cerr << "Boot " << Machine.BootCount() << ": the Setup driver's entry point returned "
+              << emu::StatusName(Status) << '\n';
+    PrintFaults(Machine, std::cerr);
+    return;
+  }
   std::cout << "Boot " << Machine.BootCount() << ": the Setup driver's entry point returned "
             << emu::StatusName(Status) << "\n\n";
   PrintPackageLists(Machine, std::cout);
@@ -50,20 +76,37 @@ void Report(emu::Machine &Machine, EFI_STATUS Status) {
 }
 
 int Run(const Options &Parsed) {
-  emu::Machine Machine;
+  emu::Profile Platform;
+  if (!LoadPlatform(Parsed, Platform)) {
+    return kExitFailure;
+  }
+  emu::MachineOptions Settings;
+  Settings.Platform = std::move(Platform);
+  emu::Machine Machine(std::move(Settings));
   if (!AttachNvram(Machine, Parsed)) {
     return kExitFailure;
   }
   EFI_STATUS Status = Machine.Boot();
-  Report(Machine, Status);
+  Report(Machine, Status, Parsed);
   while (Machine.Runtime().ResetRequested()) {
     if (Machine.BootCount() == kMaxBoots) {
       std::cerr << "setupsim: the driver asked for a reset in each of " << kMaxBoots << " boots; stopping\n";
       return kExitFailure;
     }
-    std::cout << "\nThe driver asked for a reset; booting again on the same NVRAM.\n\n";
+    Info(Parsed) << "\nThe driver asked for a reset; booting again on the same NVRAM.\n\n";
     Status = Machine.Reboot();
-    Report(Machine, Status);
+    Report(Machine, Status, Parsed);
+  }
+  if (Parsed.DumpVariables) {
+    PrintVariableDump(Machine, std::cout);
+  }
+  if (Parsed.DumpStrings) {
+    std::string Error;
+    StringDumpResult Dumped = PrintStringDump(Machine, Parsed.DumpTarget, Parsed.DumpLanguage, std::cout, Error);
+    if (Dumped != StringDumpResult::Printed) {
+      std::cerr << "setupsim: --dump-strings: " << Error << '\n';
+      return Dumped == StringDumpResult::UnknownLanguage ? kExitUsage : kExitFailure;
+    }
   }
   if (!Machine.Variables().LastSaveError().empty()) {
     std::cerr << "setupsim: the NVRAM file could not be saved: " << Machine.Variables().LastSaveError() << '\n';

@@ -10,6 +10,11 @@ namespace setupsim {
 struct Options {
   std::optional<std::string> NvramPath;  // --nvram PATH
   bool VolatileOnly = false;             // --no-nvram
+  std::optional<std::string> PlatformPath;  // --platform FILE
+  bool DumpVariables = false;               // --dump-vars
+  bool DumpStrings = false;                 // --dump-strings [FORMSET] [LANG]
+  std::string DumpTarget = "info";          //   FORMSET
+  std::string DumpLanguage = "en-US";       //   LANG
   bool Help = false;                     // --help
 };
 
@@ -25,6 +30,11 @@ bool ParseOptions(const std::vector<std::string> &Arguments, Options *Parsed, st
 // $XDG_DATA_HOME/setupsim/nvram.bin, else ~/.local/share/setupsim/nvram.bin;
 // none, with *Error, when neither variable is set.
 std::optional<std::string> DefaultNvramPath(std::string *Error);
+
+// The default notebook's profile: notebook.profile next to the program
+// when it has been installed so, else the one in the source tree that it
+// was built from.
+std::string DefaultProfilePath();
 
 std::string UsageText();
 

@@ -150,6 +150,17 @@ void PrintVariablesWritten(emu::Machine &Machine, std::ostream &Out) {
   }
 }
 
+void PrintVariableDump(emu::Machine &Machine, std::ostream &Out) {
+  for (const emu::Variable &Value : Machine.Variables().Variables()) {
+    std::string Bytes;
+    for (UINT8 Byte : Value.Data) {
+      Bytes += Hex(Byte, 2);
+    }
+    Out << emu::Utf8FromUcs2(Value.Name) << ' ' << emu::FormatGuid(Value.Guid) << " 0x" << Hex(Value.Attributes, 8)
+        << ' ' << Value.Data.size() << ' ' << Bytes << '\n';
+  }
+}
+
 void PrintPool(emu::Machine &Machine, std::ostream &Out) {
   emu::PoolStats Stats = Machine.Pool().Stats();
   Out << "Pool: " << Stats.Calls << " allocations (" << Stats.Failed << " failed on purpose), " << Stats.Frees

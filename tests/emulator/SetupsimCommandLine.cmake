@@ -16,7 +16,8 @@ file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}/home" "${WORK_DIR}/xdg")
 set(failures "")
 
-# run(<env settings> -- <arguments>): sets rc and out (stdout and stderr).
+# run(<env settings> -- <arguments>): sets rc, out (stdout and stderr) and
+# stdout_only.
 function(run)
   cmake_parse_arguments(PARSE_ARGV 0 RUN "" "" "ENV;ARGS")
   execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=XDG_DATA_HOME HOME=${WORK_DIR}/home ${RUN_ENV}
@@ -24,6 +25,7 @@ function(run)
                   RESULT_VARIABLE code OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr TIMEOUT 60)
   set(rc "${code}" PARENT_SCOPE)
   set(out "${stdout}${stderr}" PARENT_SCOPE)
+  set(stdout_only "${stdout}" PARENT_SCOPE)
 endfunction()
 
 # Functions rather than macros: a macro would expand the regular
@@ -39,6 +41,40 @@ function(expect_output regex)
     set(failures "${failures}  output does not match '${regex}':\n${out}\n" PARENT_SCOPE)
   endif()
 endfunction()
+
+# Standard output with a newline before it, so that "\nNAME" matches a
+# line that starts with NAME, the first one too.
+function(expect_stdout regex)
+  if(NOT "\n${stdout_only}" MATCHES "${regex}")
+    set(failures "${failures}  standard output does not match '${regex}':\n${stdout_only}\n" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# --dump-vars: standard output must be variable lines alone,
+# NAME GUID 0xATTRIBUTES SIZE HEXBYTES, with SIZE bytes in HEXBYTES.
+function(expect_variable_lines)
+  string(REGEX REPLACE "\n$" "" body "${stdout_only}")
+  string(REPLACE "\n" ";" lines "${body}")
+  set(hex "[0-9A-F]")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^[^ ]+ ${hex}+-${hex}+-${hex}+-${hex}+-${hex}+ 0x(${hex}+) ([0-9]+) (${hex}+)$")
+      string(APPEND failures "  not a variable line: '${line}'\n")
+      continue()
+    endif()
+    string(LENGTH "${CMAKE_MATCH_3}" digits)
+    math(EXPR expected "${CMAKE_MATCH_2} * 2")
+    if(NOT digits EQUAL expected)
+      string(APPEND failures "  ${digits} hex digits for ${CMAKE_MATCH_2} bytes: '${line}'\n")
+    endif()
+  endforeach()
+  if(NOT lines)
+    string(APPEND failures "  no variable lines\n")
+  endif()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+set(global_guid "8BE4DF61-93CA-11D2-AA0D-00E098032B8C")
+set(setup_guid "FB3B9ECE-4ABA-4933-B49D-B4D67D892351")
 
 # A malformed NVRAM file at PATH: setupsim must refuse it by name and leave
 # it byte for byte as it was.
@@ -59,7 +95,7 @@ endmacro()
 if(CASE STREQUAL "help")
   run(ARGS --help)
   expect_rc(0)
-  foreach(option --nvram --no-nvram --help "Exit status")
+  foreach(option --nvram --no-nvram --platform --dump-vars --help "Exit status")
     expect_output("${option}")
   endforeach()
 
@@ -71,6 +107,9 @@ elseif(CASE STREQUAL "unknown-option")
   run(ARGS --nvram)
   expect_rc(2)
   expect_output("--nvram needs a file path")
+  run(ARGS --platform)
+  expect_rc(2)
+  expect_output("--platform needs a profile file")
 
 elseif(CASE STREQUAL "nvram-and-no-nvram")
   run(ARGS --nvram ${WORK_DIR}/nvram.bin --no-nvram)
@@ -100,10 +139,42 @@ elseif(CASE STREQUAL "boot-volatile")
   expect_output("Variables written during boot")
   expect_output("Pool: [0-9]+ allocations")
   expect_output("Faults: none")
+  expect_output("Platform: [^\n]*emulator/profiles/notebook.profile")
   file(GLOB_RECURSE written "${WORK_DIR}/*")
   if(written)
     string(APPEND failures "  --no-nvram wrote files: ${written}\n")
   endif()
+
+elseif(CASE STREQUAL "dump-vars")
+  # The default notebook: PlatformSupport as its information block and
+  # clear-password jumper make it, and the language its firmware preset.
+  run(ARGS --no-nvram --dump-vars)
+  expect_rc(0)
+  expect_variable_lines()
+  expect_stdout("\nPlatformLang ${global_guid} 0x00000007 6 656E2D555300\n")
+  expect_stdout("\nPlatformSupport ${setup_guid} 0x00000006 39 010000000000000101000001000001000101000000000000010100010000000100000000000101\n")
+  expect_output("entry point returned EFI_SUCCESS")
+
+elseif(CASE STREQUAL "platform-other")
+  # Another notebook: no information block, another language.
+  set(profile "${WORK_DIR}/other.profile")
+  file(WRITE "${profile}" "[protocols]\nplatform-info-block = no\n\n[variable PlatformLang]\nguid = global\nattributes = NV+BS+RT\nascii = \"fr-FR\"\n")
+  run(ARGS --no-nvram --dump-vars --platform ${profile})
+  expect_rc(0)
+  expect_variable_lines()
+  expect_stdout("\nPlatformLang ${global_guid} 0x00000007 6 66722D465200\n")
+  string(REPEAT "00" 39 zeros)
+  expect_stdout("\nPlatformSupport ${setup_guid} 0x00000006 39 ${zeros}\n")
+
+elseif(CASE STREQUAL "platform-refused")
+  set(profile "${WORK_DIR}/bad.profile")
+  file(WRITE "${profile}" "[smm]\nclear-password-jumper = no\njumper-removed = yes\n")
+  run(ARGS --no-nvram --platform ${profile})
+  expect_rc(1)
+  expect_output("refusing the platform profile: ${profile}:3: \\[smm\\] jumper-removed: yes, but there is no jumper")
+  run(ARGS --no-nvram --platform ${WORK_DIR}/missing.profile)
+  expect_rc(1)
+  expect_output("${WORK_DIR}/missing.profile: cannot read the profile")
 
 else()
   message(FATAL_ERROR "unknown case '${CASE}'")

@@ -1,0 +1,74 @@
+// The description of an emulated notebook, as a profile file gives it:
+// which vendor protocols it has and what they answer, its SMM regions and
+// answers, its CMOS, clock and processor, the variables that its other
+// firmware has written before the Setup driver starts, and its SMBIOS
+// table. emulator/README.md describes the file format; the default
+// notebook is emulator/profiles/notebook.profile.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/CpuIo.h"
+#include "platform/UefiSpec.h"
+
+namespace emu {
+
+// Which of the platform's services the machine installs at each boot.
+struct ProfileProtocols {
+  bool PlatformInfoBlock = true;
+  bool SecurityState = true;
+  bool QuestionHandlerRegistry = true;
+  bool SmmCommunication = true;
+};
+
+// A variable that the machine writes before the driver starts: a volatile
+// one at every boot, a non-volatile one when the store does not hold it.
+struct ProfileVariable {
+  std::u16string Name;
+  EFI_GUID Guid{};
+  UINT32 Attributes = 0;
+  std::vector<UINT8> Data;
+};
+
+struct Profile {
+  ProfileProtocols Protocols;
+  std::array<UINT8, 32> PlatformInfoBlock{};
+  UINT32 SecurityState = 0;
+
+  bool HasClearPasswordJumper = false;  // the platform query's Query 0
+  bool JumperRemoved = false;           // its Query 1
+  std::vector<UINT32> SmmRegionPages = {1, 1, 2, 1};  // empty: no region table
+
+  std::map<UINT8, UINT8> Cmos;          // extended CMOS register -> value
+  std::optional<EFI_TIME> FixedTime;    // none: the host's clock
+  std::optional<CPUID_REGISTERS> CpuidLeaf1;
+  std::optional<UINT32> MicrocodeRevision;
+  std::vector<ProfileVariable> Variables;
+
+  // The [smbios] section: its lines (number, text) and the table that
+  // ParseSmbiosProfileSection made of them.
+  std::vector<std::pair<int, std::string>> SmbiosLines;
+  std::vector<UINT8> SmbiosTable;
+};
+
+// Limits of the values a profile may hold.
+inline constexpr std::size_t kMaxSmmRegions = 16;
+inline constexpr UINT32 kMaxSmmRegionPages = 16;
+
+// Parses the text of a profile. File names the profile in messages and
+// gives the directory that [smbios] file names are relative to. On a fault:
+// false, and Error is "FILE:LINE: [section] field: reason".
+bool ParseProfile(std::string_view Text, const std::filesystem::path &File, Profile &Parsed, std::string &Error);
+
+// Reads and parses the profile file at Path; a file that cannot be read is
+// refused with its name and the reason.
+bool LoadProfile(const std::filesystem::path &Path, Profile &Parsed, std::string &Error);
+
+}  // namespace emu

@@ -1,0 +1,178 @@
+#include "emulator/program/StringDump.h"
+
+#include <cstdio>
+#include <optional>
+#include <strings.h>
+#include <vector>
+
+#include "emulator/Guids.h"
+#include "emulator/HiiStringBlocks.h"
+#include "emulator/Ucs2.h"
+#include "platform/SetupProtocols.h"
+
+namespace setupsim {
+namespace {
+
+constexpr const char *kInfoTarget = "info";
+constexpr const char *kFallbackLanguage = "en-US";
+
+struct PackageListName {
+  const char *Name;
+  const EFI_GUID *Guid;
+};
+
+constexpr PackageListName kPackageLists[] = {
+    {"Main", &gMainFormSetGuid},
+    {"Security", &gSecurityFormSetGuid},
+    {"Advanced", &gAdvancedFormSetGuid},
+    {"UEFI Drivers", &gUefiDriversFormSetGuid},
+    {"strings", &gSetupStringsPackageListGuid},
+};
+
+const PackageListName *FindByName(const std::string &Name) {
+  for (const PackageListName &Entry : kPackageLists) {
+    if (strcasecmp(Entry.Name, Name.c_str()) == 0) {
+      return &Entry;
+    }
+  }
+  return nullptr;
+}
+
+std::string NameOfList(emu::Machine &Machine, EFI_HII_HANDLE Handle) {
+  const emu::HiiPackageList *List = Machine.Hii().Find(Handle);
+  if (List == nullptr) {
+    return "?";
+  }
+  for (const PackageListName &Entry : kPackageLists) {
+    if (GuidEquals(*Entry.Guid, List->Guid)) {
+      return Entry.Name;
+    }
+  }
+  return emu::FormatGuid(List->Guid);
+}
+
+EFI_HII_HANDLE HandleOfList(emu::Machine &Machine, const EFI_GUID &Guid) {
+  for (const emu::HiiPackageList &List : Machine.Hii().PackageLists()) {
+    if (GuidEquals(List.Guid, Guid)) {
+      return List.Handle;
+    }
+  }
+  return nullptr;
+}
+
+std::string Quoted(const std::u16string &Text) {
+  std::string Out = "\"";
+  for (char C : emu::Utf8FromUcs2(Text)) {
+    if (C == '"' || C == '\\') {
+      Out += '\\';
+      Out += C;
+    } else if (static_cast<unsigned char>(C) < 0x20) {
+      char Escape[8];
+      std::snprintf(Escape, sizeof(Escape), "\\x%02X", static_cast<unsigned char>(C));
+      Out += Escape;
+    } else {
+      Out += C;
+    }
+  }
+  return Out + "\"";
+}
+
+// The text as the form shows it in Language, falling back to en-US.
+std::string ShownText(emu::Machine &Machine, EFI_HII_HANDLE Handle, EFI_STRING_ID Id, const std::string &Language) {
+  if (std::optional<std::u16string> Text = Machine.HiiStrings().Read(Handle, Id, Language)) {
+    return Quoted(*Text);
+  }
+  if (std::optional<std::u16string> Text = Machine.HiiStrings().Read(Handle, Id, kFallbackLanguage)) {
+    return Quoted(*Text) + " (" + kFallbackLanguage + ")";
+  }
+  return "(no string)";
+}
+
+bool HasLanguage(emu::Machine &Machine, EFI_HII_HANDLE Handle, const std::string &Language, std::string &Error) {
+  std::vector<std::string> Languages = Machine.HiiStrings().Languages(Handle);
+  std::string Known;
+  for (const std::string &Each : Languages) {
+    if (strcasecmp(Each.c_str(), Language.c_str()) == 0) {
+      return true;
+    }
+    Known += (Known.empty() ? "" : ", ") + Each;
+  }
+  Error = "the " + NameOfList(Machine, Handle) + " package list has no language '" + Language + "' (it has " +
+          Known + ")";
+  return false;
+}
+
+std::string Hex(unsigned Value, int Digits) {
+  char Text[16];
+  std::snprintf(Text, sizeof(Text), "0x%0*X", Digits, Value);
+  return Text;
+}
+
+StringDumpResult PrintInfoItems(emu::Machine &Machine, const std::string &Language, std::ostream &Out,
+                                std::string &Error) {
+  VOID *Interface = nullptr;
+  if (Machine.BootServices()->LocateProtocol(&gSetupStringLookupProtocolGuid, nullptr, &Interface) != EFI_SUCCESS) {
+    Error = "the driver published no SetupStringLookupProtocol";
+    return StringDumpResult::NothingPublished;
+  }
+  auto *Lookup = static_cast<SETUP_STRING_LOOKUP_PROTOCOL *>(Interface);
+  EFI_HII_HANDLE Main = HandleOfList(Machine, gMainFormSetGuid);
+  if (Main != nullptr && !HasLanguage(Machine, Main, Language, Error)) {
+    return StringDumpResult::UnknownLanguage;
+  }
+  for (UINT32 Item = 0;; Item++) {
+    EFI_HII_HANDLE Handle = nullptr;
+    EFI_STRING_ID Id = 0;
+    if (EFI_ERROR(Lookup->LookupSetupString(Item, &Handle, &Id))) {
+      break;
+    }
+    Out << Hex(Item, 2) << "  " << NameOfList(Machine, Handle) << " #" << Id << "  "
+        << ShownText(Machine, Handle, Id, Language) << '\n';
+  }
+  return StringDumpResult::Printed;
+}
+
+// The highest id that a string package of the list reaches.
+EFI_STRING_ID LastStringId(emu::Machine &Machine, EFI_HII_HANDLE Handle) {
+  EFI_STRING_ID Last = 0;
+  for (std::span<const UINT8> Package : Machine.Hii().StringPackages(Handle)) {
+    emu::StringPackageView View;
+    if (emu::ReadStringPackage(Package, View) && View.LastId() > Last) {
+      Last = View.LastId();
+    }
+  }
+  return Last;
+}
+
+StringDumpResult PrintPackageList(emu::Machine &Machine, const PackageListName &List, const std::string &Language,
+                                  std::ostream &Out, std::string &Error) {
+  EFI_HII_HANDLE Handle = HandleOfList(Machine, *List.Guid);
+  if (Handle == nullptr) {
+    Error = std::string("the driver published no ") + List.Name + " package list";
+    return StringDumpResult::NothingPublished;
+  }
+  if (!HasLanguage(Machine, Handle, Language, Error)) {
+    return StringDumpResult::UnknownLanguage;
+  }
+  EFI_STRING_ID Last = LastStringId(Machine, Handle);
+  for (UINT32 Id = 1; Id <= Last; Id++) {
+    Out << '#' << Id << "  " << ShownText(Machine, Handle, static_cast<EFI_STRING_ID>(Id), Language) << '\n';
+  }
+  return StringDumpResult::Printed;
+}
+
+}  // namespace
+
+bool IsStringDumpTarget(const std::string &Name) {
+  return strcasecmp(Name.c_str(), kInfoTarget) == 0 || FindByName(Name) != nullptr;
+}
+
+StringDumpResult PrintStringDump(emu::Machine &Machine, const std::string &Target, const std::string &Language,
+                                 std::ostream &Out, std::string &Error) {
+  if (const PackageListName *List = FindByName(Target)) {
+    return PrintPackageList(Machine, *List, Language, Out, Error);
+  }
+  return PrintInfoItems(Machine, Language, Out, Error);
+}
+
+}  // namespace setupsim
