@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "emulator/BootServices.h"
+#include "emulator/ConfigRouting.h"
+#include "emulator/FormBrowser.h"
 #include "emulator/ModuleState.h"
 #include "emulator/ProfilePlatform.h"
 #include "emulator/SystemInfoTrigger.h"
@@ -45,6 +47,7 @@ struct Machine::BootState {
   HiiDatabase Hii;
   HiiString HiiStrings{Hii};
   InfoStringService InfoStrings{Protocols, HiiStrings};
+  std::unique_ptr<FormBrowser> Browser;
   EFI_HANDLE ConsoleOutHandle = nullptr;
   EFI_HANDLE HiiDatabaseHandle = nullptr;
   EFI_HANDLE SystemInfoTriggerHandle = nullptr;
@@ -113,6 +116,9 @@ void Machine::PowerOn() {
   Boot.System.SetConsoleOut(Boot.ConsoleOutHandle, Console_.Protocol());
   Boot.HiiDatabaseHandle = InstallProtocol(gEfiHiiDatabaseProtocolGuid, Boot.Hii.Protocol());
   InstallProtocol(gEfiHiiStringProtocolGuid, Boot.HiiStrings.Protocol());
+  InstallConfigRouting(*this);
+  Boot.Browser = std::make_unique<FormBrowser>(*this);
+  Boot.Browser->Install();
   Smbios_.Publish(Boot.Protocols, Boot.System);
   InstallProtocol(gInfoStringProtocolGuid, Boot.InfoStrings.Protocol());
   Boot.Images.InstallVolumeHandle();
@@ -189,6 +195,8 @@ PoolAllocator &Machine::Pool() { return State().Pool; }
 EventManager &Machine::Events() { return State().Events; }
 ProtocolDatabase &Machine::Protocols() { return State().Protocols; }
 ImageLoader &Machine::Images() { return State().Images; }
+FormBrowser &Machine::Browser() { return *State().Browser; }
+
 HiiDatabase &Machine::Hii() { return State().Hii; }
 HiiString &Machine::HiiStrings() { return State().HiiStrings; }
 InfoStringService &Machine::InfoStrings() { return State().InfoStrings; }

@@ -54,6 +54,8 @@
 
 namespace emu {
 
+class FormBrowser;
+
 // The emulated firmware volume and the Setup driver's file in it.
 inline constexpr EFI_GUID kFirmwareVolumeGuid = {
     0x398C1115, 0x9470, 0x4F5C, {0x94, 0xAD, 0x3F, 0x77, 0xE3, 0x2E, 0x27, 0x38}};
@@ -121,6 +123,7 @@ class Machine {
   ProtocolDatabase &Protocols();
   ImageLoader &Images();
   HiiDatabase &Hii();
+  FormBrowser &Browser();  // Form Browser2 and its engine, installed at power-on
   HiiString &HiiStrings();
   InfoStringService &InfoStrings();
   EFI_HANDLE DriverImageHandle();
