@@ -56,6 +56,11 @@ model::Expr FormSetChecker::LowerTest(const syntax::Expr &expr) {
     reporter_.Report(Diag::NoQuestionForTest, expr.storage.store.location, {StorageText(expr.storage)});
     return result;
   }
+  uint64_t largest = bound->width >= 8 ? UINT64_MAX : (uint64_t{1} << (8 * bound->width)) - 1;
+  if (expr.value > largest) {
+    reporter_.Report(Diag::TestValueTooWide, expr.location,
+                     {StorageText(expr.storage), std::to_string(expr.value), std::to_string(bound->width)});
+  }
   result.questionId = found->second;
   return result;
 }

@@ -16,6 +16,7 @@ constexpr size_t kMaxPackageLength = 0xFFFFFF;
 std::vector<StringSource> ReadLanguages(const CompileInput &input, Reporter &reporter) {
   std::vector<StringSource> languages;
   for (const SourceFile *file : input.stringFiles) languages.push_back(ParseStringSource(*file, reporter));
+  if (!languages.empty()) CheckBaseLanguage(languages[0], reporter);
   for (size_t i = 1; i < languages.size(); ++i) CheckTranslation(languages[0], languages[i], reporter);
   return languages;
 }

@@ -23,6 +23,14 @@ constexpr DiagnosticRow kDiagnostics[] = {
     {Diag::UnknownStatement, "unknown statement '%0'"},
     {Diag::MissingEnd, "'%0' opened here is not closed by '%1'"},
     {Diag::StrayEnd, "'%0' closes nothing here"},
+    {Diag::UnknownMacro, "unknown macro '%0'"},
+    {Diag::MacroArity, "macro '%0' takes %1 arguments, given %2"},
+    {Diag::MacroRecursion, "macro '%0' expands itself"},
+    {Diag::BadPastedName, "'##' %0"},
+    {Diag::BadExpression, "%0"},
+    {Diag::BadMacroArgument, "argument %0 of '%1' is empty"},
+    {Diag::RangeTestInverted, "range %0 .. %1 is empty; the first bound must not exceed the second"},
+    {Diag::NameInUse, "'%0' is already a loop variable or macro parameter here"},
 
     {Diag::UnknownString, "unknown string '%0'"},
     {Diag::StringByNumber, "string %0 is written by number; strings are named, only 0 (no string) is a number"},
@@ -64,6 +72,7 @@ constexpr DiagnosticRow kDiagnostics[] = {
     {Diag::BadTime, "%0 is no time (hour:minute:second)"},
     {Diag::HeadValueMissing, "'%0' needs %1 right after it"},
     {Diag::FormSetFileContent, "%0"},
+    {Diag::TestValueTooWide, "%0 can never hold %1; it is stored in %2 bytes"},
 
     {Diag::OpcodeTooLong, "'%0' encodes to %1 bytes; an opcode holds at most 127"},
     {Diag::PackageTooLong, "package of %0 bytes exceeds the 24-bit length field"},
@@ -78,6 +87,7 @@ constexpr DiagnosticRow kDiagnostics[] = {
     {Diag::StringIdNotInBase, "string %0 '%1' is not defined in the base language"},
     {Diag::NoLanguageName, "language '%0' does not define string 1, its language name"},
     {Diag::BadLanguageCode, "'%0' is no language code of the form xx-XX"},
+    {Diag::BaseLanguageGap, "ids %0..%1 are not defined; the base language defines every id from 1 to its last"},
 
     {Diag::CannotRead, "cannot read '%0'"},
     {Diag::CannotWrite, "cannot write '%0'"},
@@ -114,7 +124,9 @@ const char *DiagnosticText(Diag id) {
 std::string Diagnostic::Format() const {
   char number[8];
   std::snprintf(number, sizeof number, "E%04u", static_cast<unsigned>(id));
-  return location.Format() + ": error " + number + ": " + message;
+  std::string text = location.Format() + ": error " + number + ": " + message;
+  if (location.expansion) text += " (expanded " + *location.expansion + ")";
+  return text;
 }
 
 void Reporter::Report(Diag id, const SourceLocation &location, std::initializer_list<std::string> args) {

@@ -29,6 +29,14 @@ enum class Diag : uint16_t {
   UnknownStatement = 202,
   MissingEnd = 203,
   StrayEnd = 204,
+  UnknownMacro = 205,
+  MacroArity = 206,
+  MacroRecursion = 207,
+  BadPastedName = 208,
+  BadExpression = 209,
+  BadMacroArgument = 210,
+  RangeTestInverted = 211,
+  NameInUse = 212,
   // Resolution
   UnknownString = 301,
   StringByNumber = 302,
@@ -68,6 +76,7 @@ enum class Diag : uint16_t {
   BadTime = 423,
   HeadValueMissing = 424,
   FormSetFileContent = 425,
+  TestValueTooWide = 426,
   // Binary format limits
   OpcodeTooLong = 501,
   PackageTooLong = 502,
@@ -82,6 +91,7 @@ enum class Diag : uint16_t {
   StringIdNotInBase = 608,
   NoLanguageName = 609,
   BadLanguageCode = 610,
+  BaseLanguageGap = 611,
   // Tool
   CannotRead = 901,
   CannotWrite = 902,

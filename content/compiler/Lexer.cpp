@@ -13,7 +13,9 @@ struct Punctuation {
 
 // Longer spellings first, so that "==" wins over "=" and ".." is whole.
 constexpr Punctuation kPunctuation[] = {
-    {"==", TokenKind::EqualEqual}, {"..", TokenKind::DotDot},      {",", TokenKind::Comma},
+    {"==", TokenKind::EqualEqual}, {"..", TokenKind::DotDot},      {"##", TokenKind::HashHash},
+    {",", TokenKind::Comma},       {"+", TokenKind::Plus},         {"-", TokenKind::Minus},
+    {"*", TokenKind::Star},
     {";", TokenKind::Semicolon},   {"=", TokenKind::Equal},        {"(", TokenKind::LeftParen},
     {")", TokenKind::RightParen},  {"[", TokenKind::LeftBracket},  {"]", TokenKind::RightBracket},
     {"|", TokenKind::Pipe},        {"/", TokenKind::Slash},        {":", TokenKind::Colon},
@@ -49,6 +51,10 @@ const char *TokenKindName(TokenKind kind) {
     case TokenKind::Pipe: return "'|'";
     case TokenKind::Slash: return "'/'";
     case TokenKind::Colon: return "':'";
+    case TokenKind::Plus: return "'+'";
+    case TokenKind::Minus: return "'-'";
+    case TokenKind::Star: return "'*'";
+    case TokenKind::HashHash: return "'##'";
     case TokenKind::EndOfFile: return "the end of the file";
   }
   return "?";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "content/compiler/Expander.h"
 #include "content/compiler/Lexer.h"
 
 namespace setupcc {
@@ -56,7 +57,7 @@ const std::vector<BlockKeyword> &BlockKeywords() {
 
 syntax::File ParseFile(const SourceFile &file, Reporter &reporter) {
   Lexer lexer(file, reporter);
-  Parser parser(file, lexer.Run(), reporter);
+  Parser parser(file, ExpandTokens(lexer.Run(), reporter), reporter);
   return parser.Run();
 }
 
@@ -362,9 +363,40 @@ syntax::Expr Parser::ParseTest(const Token &keyword) {
     const Token &store = Expect(TokenKind::Identifier, "a variable store");
     expr.storage = ParseStorage(store);
   }
+  if (AtWord("in")) return ParseRangeTest(expr);
   Expect(TokenKind::EqualEqual);
   expr.value = Expect(TokenKind::Number).number;
   return expr;
+}
+
+// <test> in A .. B: the tests == A, == A+1, ..., == B joined by OR, left
+// to right, so that the postfix form reads t(A) t(A+1) OR t(A+2) OR ...
+syntax::Expr Parser::ParseRangeTest(const syntax::Expr &test) {
+  Take();
+  const Token &low = Expect(TokenKind::Number, "the range's first value");
+  Expect(TokenKind::DotDot);
+  const Token &high = Expect(TokenKind::Number, "the range's last value");
+  if (low.number > high.number) {
+    reporter_.Report(Diag::RangeTestInverted, low.location, {low.spelling, high.spelling});
+    throw Failure{};
+  }
+  if (high.number > 0xFFFF) {
+    reporter_.Report(Diag::ValueTooWide, high.location, {high.spelling, "2"});
+    throw Failure{};
+  }
+  syntax::Expr result = test;
+  result.value = low.number;
+  for (uint64_t value = low.number + 1; value <= high.number; ++value) {
+    syntax::Expr next = test;
+    next.value = value;
+    syntax::Expr combined;
+    combined.kind = syntax::Expr::Kind::Or;
+    combined.location = test.location;
+    combined.operands.push_back(std::move(result));
+    combined.operands.push_back(std::move(next));
+    result = std::move(combined);
+  }
+  return result;
 }
 
 }  // namespace setupcc

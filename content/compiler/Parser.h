@@ -48,6 +48,7 @@ class Parser {
   syntax::Expr ParseAnd();
   syntax::Expr ParseUnary();
   syntax::Expr ParseTest(const Token &keyword);
+  syntax::Expr ParseRangeTest(const syntax::Expr &test);
 
   const SourceFile &file_;
   std::vector<Token> tokens_;

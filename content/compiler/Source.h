@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 
 namespace setupcc {
@@ -15,9 +16,15 @@ struct SourceFile {
 // A position in a source: line and column count from 1; the column counts
 // bytes, as editors that show UTF-8 sources by byte columns do.
 struct SourceLocation {
+  SourceLocation() = default;
+  SourceLocation(const SourceFile *file, uint32_t line, uint32_t column) : file(file), line(line), column(column) {}
+
   const SourceFile *file = nullptr;
   uint32_t line = 0;
   uint32_t column = 0;
+  // For text that a macro or loop expansion produced: where it was
+  // expanded, innermost first ("from Advanced.form:812:3, k = 4").
+  std::shared_ptr<const std::string> expansion;
 
   std::string Format() const;  // "path:line:column", or "path" without a line
 };

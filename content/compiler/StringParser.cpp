@@ -122,6 +122,18 @@ StringSource ParseStringSource(const SourceFile &file, Reporter &reporter) {
   return source;
 }
 
+void CheckBaseLanguage(const StringSource &base, Reporter &reporter) {
+  // A base without id 1 has been reported for its missing language name.
+  uint32_t expected = base.strings.empty() ? 1 : base.strings.front().id;
+  for (const StringDefinition &definition : base.strings) {
+    if (definition.id > expected) {
+      reporter.Report(Diag::BaseLanguageGap, definition.location,
+                      {std::to_string(expected), std::to_string(definition.id - 1)});
+    }
+    expected = uint32_t{definition.id} + 1;
+  }
+}
+
 void CheckTranslation(const StringSource &base, const StringSource &translation, Reporter &reporter) {
   std::unordered_map<uint16_t, const StringDefinition *> baseById;
   for (const StringDefinition &definition : base.strings) baseById[definition.id] = &definition;

@@ -11,6 +11,10 @@ namespace setupcc {
 
 StringSource ParseStringSource(const SourceFile &file, Reporter &reporter);
 
+// Checks that the base language defines every id from 1 to its last, so
+// that every other language can fall back on it.
+void CheckBaseLanguage(const StringSource &base, Reporter &reporter);
+
 // Checks a translation against the base language: every id it defines is
 // defined there under the same name, and it names its own language.
 void CheckTranslation(const StringSource &base, const StringSource &translation, Reporter &reporter);

@@ -26,6 +26,10 @@ enum class TokenKind {
   Pipe,
   Slash,
   Colon,
+  Plus,
+  Minus,
+  Star,
+  HashHash,
   EndOfFile,
 };
 

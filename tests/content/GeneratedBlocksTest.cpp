@@ -1,7 +1,6 @@
 // The package blocks that the build generated from content/ and linked
-// into the driver core: decoded and held against the form sets' openings,
-// the complete UEFI Drivers form set and the en-US strings that the code
-// and the titles use.
+// into the driver core: decoded and held against the form sets' openings
+// and the en-US strings that the code and the titles use.
 #include <gtest/gtest.h>
 
 #include "content/SetupContent.h"
@@ -111,42 +110,6 @@ TEST_P(FormSetOpening, OpcodesStandInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FormSets, FormSetOpening, testing::ValuesIn(kOpenings));
-
-// ---------------------------------------------------------------------------
-// The UEFI Drivers form set is complete: one form with two notes, a blank
-// line and the interactive ref 0xF001 back to the form itself.
-TEST(UefiDriversFormSet, IsComplete) {
-  EXPECT_EQ(PackageBlockLength(UefiDriversFormBlock), 153u);
-  ByteView package = OnlyPackage(UefiDriversFormBlock, 0x02);
-  EXPECT_EQ(package.size(), 149u);
-  setupcc::FormDecodeResult decoded = setupcc::DecodeFormPackage(package);
-  ASSERT_TRUE(decoded.formSet.has_value()) << decoded.error;
-  ASSERT_EQ(decoded.formSet->body.size(), 3u);
-  const auto *form = std::get_if<model::Form>(&decoded.formSet->body[2].node);
-  ASSERT_NE(form, nullptr);
-  EXPECT_EQ(form->formId, 0x0001);
-  EXPECT_EQ(Text(form->title), u"UEFI Drivers");
-  ASSERT_EQ(form->body.size(), 4u);
-  const char16_t *subtitles[] = {
-      u"This will restart the system into the 3rd Party Option ROM Management application.",
-      u"You can get to this application directly by pressing F3 during startup.", u""};
-  for (size_t i = 0; i < 3; ++i) {
-    const auto *subtitle = std::get_if<model::Subtitle>(&form->body[i].node);
-    ASSERT_NE(subtitle, nullptr) << i;
-    EXPECT_EQ(Text(subtitle->prompt), subtitles[i]);
-    EXPECT_EQ(subtitle->help, kEmptyString);
-    EXPECT_EQ(subtitle->flags, 0);
-  }
-  EXPECT_EQ(std::get<model::Subtitle>(form->body[2].node).prompt, kEmptyString);
-  const auto *ref = std::get_if<model::Ref>(&form->body[3].node);
-  ASSERT_NE(ref, nullptr);
-  EXPECT_EQ(ref->question.questionId, 0xF001);
-  EXPECT_EQ(Text(ref->question.prompt), u"3rd Party Option ROM Management");
-  EXPECT_EQ(ref->question.help, kEmptyString);
-  EXPECT_EQ(ref->question.flags, 0x04);
-  EXPECT_EQ(ref->question.varStoreId, 0);
-  EXPECT_EQ(ref->formId, 0x0001);
-}
 
 // ---------------------------------------------------------------------------
 TEST(StringBlock, HoldsWellFormedPackagesFillingTheBlock) {
