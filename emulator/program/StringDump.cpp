@@ -1,8 +1,8 @@
 #include "emulator/program/StringDump.h"
 
+#include <strings.h>
 #include <cstdio>
 #include <optional>
-#include <strings.h>
 #include <vector>
 
 #include "emulator/Guids.h"
@@ -97,8 +97,8 @@ bool HasLanguage(emu::Machine &Machine, EFI_HII_HANDLE Handle, const std::string
     }
     Known += (Known.empty() ? "" : ", ") + Each;
   }
-  Error = "the " + NameOfList(Machine, Handle) + " package list has no language '" + Language + "' (it has " +
-          Known + ")";
+  Error =
+      "the " + NameOfList(Machine, Handle) + " package list has no language '" + Language + "' (it has " + Known + ")";
   return false;
 }
 

@@ -1,0 +1,61 @@
+// The platform's information-string service, InfoStringProtocol: other
+// drivers hand it the text of an information item, and it makes that text
+// the item's string in the Setup forms.
+//
+// SetInfoString(ItemId, Text) has no This: it acts on the current machine.
+// It resolves the item with the Setup driver's own LookupSetupString
+// (SetupStringLookupProtocol, located at each call) and writes Text with
+// the HII String protocol's SetString in every language of that package
+// list that defines the string; "x-UEFI" keyword languages are left alone,
+// and so are languages that skip the id (the forms show the en-US text
+// there). Results:
+//   EFI_SUCCESS            written in at least one language;
+//   EFI_INVALID_PARAMETER  a null Text;
+//   EFI_NOT_READY          the lookup protocol is not installed (yet);
+//   EFI_NOT_FOUND          the lookup does not know the item, or no
+//                          language of the list defines its string;
+//   another error          SetString's first failure but EFI_NOT_FOUND.
+// Every call is logged (item, text, status) for the tests and setupsim.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/VendorProtocols.h"
+
+namespace emu {
+
+class HiiString;
+class ProtocolDatabase;
+
+struct InfoStringCall {
+  UINT32 ItemId = 0;
+  std::u16string Text;
+  EFI_STATUS Status = EFI_SUCCESS;
+};
+
+class InfoStringService {
+ public:
+  InfoStringService(ProtocolDatabase &Protocols, HiiString &Strings);
+  ~InfoStringService();
+  InfoStringService(const InfoStringService &) = delete;
+  InfoStringService &operator=(const InfoStringService &) = delete;
+
+  // The interface to install; its member acts on the service most
+  // recently constructed and not yet destroyed.
+  INFO_STRING_PROTOCOL *Protocol();
+
+  EFI_STATUS SetInfoString(UINT32 ItemId, const CHAR16 *Text);
+  const std::vector<InfoStringCall> &Calls() const { return Calls_; }
+
+ private:
+  EFI_STATUS Store(UINT32 ItemId, const CHAR16 *Text);
+
+  ProtocolDatabase &Protocols_;
+  HiiString &Strings_;
+  INFO_STRING_PROTOCOL Protocol_;
+  std::vector<InfoStringCall> Calls_;
+  InfoStringService *Previous_;
+};
+
+}  // namespace emu
