@@ -2,8 +2,8 @@
 //
 // An expected line may hold "<*>" where the listing shows a quoted text
 // that the test does not fix (a text written for this product rather than
-// one of the quoted texts); it matches one quoted string. Blank lines that
-// no condition guards are cosmetic and are left out of a comparison.
+// one of the quoted texts); it matches one quoted string. Blank lines are
+// cosmetic and are left out of a comparison, whatever guards them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ inline bool LineMatches(const std::string &line, const std::string &pattern) {
 inline std::vector<std::string> WithoutBlankLines(const std::vector<std::string> &lines) {
   std::vector<std::string> kept;
   for (const std::string &line : lines) {
-    if (line != "subtitle \"\"") kept.push_back(line);
+    if (line != "subtitle \"\"" && line.rfind("subtitle \"\" | ", 0) != 0) kept.push_back(line);
   }
   return kept;
 }
