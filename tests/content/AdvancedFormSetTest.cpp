@@ -25,22 +25,16 @@ namespace model = setupcc::model;
 using Lines = std::vector<std::string>;
 using Values = FormLister::Values;
 
-const model::FormSet &Advanced() {
-  static const model::FormSet formSet = [] {
-    std::optional<model::FormSet> decoded = content_test::DecodedFormSet(AdvancedFormBlock);
-    EXPECT_TRUE(decoded.has_value());
-    return decoded.value_or(model::FormSet{});
-  }();
-  return formSet;
+const content_test::DecodedListing &Decoded() {
+  static const content_test::DecodedListing decoded(AdvancedFormBlock);
+  return decoded;
 }
 
-const FormLister &Lister() {
-  static const FormLister lister(Advanced());
-  return lister;
-}
+const model::FormSet &Advanced() { return Decoded().formSet; }
+const FormLister &Lister() { return *Decoded().lister; }
 
-std::string Hide(const std::string &condition) { return "hide " + condition; }
-std::string Gray(const std::string &condition) { return "gray " + condition; }
+using content_test::Gray;
+using content_test::Hide;
 std::string Quote(const std::string &text) { return "\"" + text + "\""; }
 
 Lines Join(std::initializer_list<Lines> parts) {

@@ -19,6 +19,22 @@ namespace content_test {
 
 inline const char *const kAnyText = "<*>";
 
+// The form set of a generated block, decoded once per test program, and
+// its listing.
+struct DecodedListing {
+  explicit DecodedListing(const UINT8 *block) {
+    std::optional<model::FormSet> decoded = DecodedFormSet(block);
+    EXPECT_TRUE(decoded.has_value());
+    formSet = decoded.value_or(model::FormSet{});
+    lister.emplace(formSet);
+  }
+  model::FormSet formSet;
+  std::optional<FormLister> lister;
+};
+
+inline std::string Hide(const std::string &condition) { return "hide " + condition; }
+inline std::string Gray(const std::string &condition) { return "gray " + condition; }
+
 // True when the line equals the pattern, each "<*>" standing for one
 // quoted text.
 inline bool LineMatches(const std::string &line, const std::string &pattern) {
