@@ -7,6 +7,7 @@
 #include "emulator/Machine.h"
 #include "emulator/Profile.h"
 #include "emulator/Status.h"
+#include "emulator/program/FormDump.h"
 #include "emulator/program/Options.h"
 #include "emulator/program/Report.h"
 #include "emulator/program/StringDump.h"
@@ -18,9 +19,9 @@ using namespace setupsim;
 // A driver that keeps asking for resets would boot forever.
 constexpr unsigned kMaxBoots = 4;
 
-// What the program says about its own steps; with --dump-vars or
-// --dump-strings standard output carries the dump alone.
-bool Dumps(const Options &Parsed) { return Parsed.DumpVariables || Parsed.DumpStrings; }
+// What the program says about its own steps; with --dump-vars,
+// --dump-strings or --dump-forms standard output carries the dump alone.
+bool Dumps(const Options &Parsed) { return Parsed.DumpVariables || Parsed.DumpStrings || Parsed.DumpForms; }
 std::ostream &Info(const Options &Parsed) { return Dumps(Parsed) ? std::cerr : std::cout; }
 
 bool LoadPlatform(const Options &Parsed, emu::Profile &Platform) {
@@ -75,6 +76,19 @@ void Report(emu::Machine &Machine, EFI_STATUS Status, const Options &Parsed) {
   PrintConsole(Machine, std::cout);
 }
 
+// False when a form set could not be printed whole; each fault goes to
+// standard error.
+bool DumpForms(emu::Machine &Machine, const Options &Parsed) {
+  std::vector<std::string> Faults;
+  if (PrintFormDump(Machine.Hii(), Parsed.DumpFormSet, std::cout, Faults) == FormDumpResult::Printed) {
+    return true;
+  }
+  for (const std::string &Fault : Faults) {
+    std::cerr << "setupsim: --dump-forms: " << Fault << '\n';
+  }
+  return false;
+}
+
 int Run(const Options &Parsed) {
   emu::Profile Platform;
   if (!LoadPlatform(Parsed, Platform)) {
@@ -107,6 +121,9 @@ int Run(const Options &Parsed) {
       std::cerr << "setupsim: --dump-strings: " << Error << '\n';
       return Dumped == StringDumpResult::UnknownLanguage ? kExitUsage : kExitFailure;
     }
+  }
+  if (Parsed.DumpForms && !DumpForms(Machine, Parsed)) {
+    return kExitFailure;
   }
   if (!Machine.Variables().LastSaveError().empty()) {
     std::cerr << "setupsim: the NVRAM file could not be saved: " << Machine.Variables().LastSaveError() << '\n';

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "emulator/program/FormDump.h"
 #include "emulator/program/StringDump.h"
 #include <filesystem>
 #include <system_error>
@@ -29,6 +30,21 @@ bool TakeDumpArguments(const std::vector<std::string> &Arguments, std::size_t &I
   }
   if (NextIsValue()) {
     Parsed->DumpLanguage = Arguments[++Index];
+  }
+  return true;
+}
+
+// The FORMSET that may follow --dump-forms: the next argument when it is
+// no option.
+bool TakeFormSetArgument(const std::vector<std::string> &Arguments, std::size_t &Index, Options *Parsed,
+                         std::string *Error) {
+  if (Index + 1 == Arguments.size() || Arguments[Index + 1].rfind("-", 0) == 0) {
+    return true;
+  }
+  Parsed->DumpFormSet = Arguments[++Index];
+  if (!IsFormDumpTarget(Parsed->DumpFormSet)) {
+    *Error = "--dump-forms: unknown form set '" + Parsed->DumpFormSet + "' (" + FormDumpTargets() + ")";
+    return false;
   }
   return true;
 }
@@ -63,6 +79,11 @@ bool ParseOptions(const std::vector<std::string> &Arguments, Options *Parsed, st
       if (!TakeDumpArguments(Arguments, Index, Parsed, Error)) {
         return false;
       }
+    } else if (Argument == "--dump-forms") {
+      Parsed->DumpForms = true;
+      if (!TakeFormSetArgument(Arguments, Index, Parsed, Error)) {
+        return false;
+      }
     } else if (Argument == "--dump-vars") {
       Parsed->DumpVariables = true;
     } else {
@@ -72,6 +93,10 @@ bool ParseOptions(const std::vector<std::string> &Arguments, Options *Parsed, st
   }
   if (Parsed->DumpStrings && Parsed->DumpVariables) {
     *Error = "--dump-strings and --dump-vars exclude each other";
+    return false;
+  }
+  if (Parsed->DumpForms && (Parsed->DumpStrings || Parsed->DumpVariables)) {
+    *Error = "--dump-forms excludes --dump-strings and --dump-vars";
     return false;
   }
   if (Parsed->VolatileOnly && Parsed->NvramPath) {
@@ -108,7 +133,8 @@ std::string DefaultProfilePath() {
 
 std::string UsageText() {
   return "Usage: setupsim [--nvram PATH | --no-nvram] [--platform FILE]\n"
-         "                [--dump-vars | --dump-strings [FORMSET [LANG]]] [--help]\n"
+         "                [--dump-vars | --dump-strings [FORMSET [LANG]] |\n"
+         "                 --dump-forms [FORMSET]] [--help]\n"
          "\n"
          "Boots the emulated notebook, runs the Setup driver, and reports what it\n"
          "published: the HII package lists, the protocols on every handle, the\n"
@@ -149,6 +175,23 @@ std::string UsageText() {
          "                that LANG lacks shows its en-US text followed by (en-US).\n"
          "                A LANG that the list lacks is a wrong command line. The\n"
          "                boot's status and any faults go to standard error.\n"
+         "  --dump-forms [FORMSET]\n"
+         "                instead of the report, print the form set FORMSET (Main,\n"
+         "                Security, Advanced or \"UEFI Drivers\"; all four when left\n"
+         "                out) as the HII Database holds it after the boot: its form\n"
+         "                package decoded, one opcode a line, indented by scope, e.g.\n"
+         "                  oneof 0x0011 #973 \"BIOS Rollback Policy\" BiosRollback[0]\n"
+         "                    width 1 (on one line)\n"
+         "                    option 0 #974 \"Unrestricted Rollback to older BIOS\"\n"
+         "                      default (on one line)\n"
+         "                with ids, en-US texts from the list's own string package,\n"
+         "                store bindings (name[offset], width), flags, options and\n"
+         "                defaults, and conditions with their expressions:\n"
+         "                  suppressif SetupMiscMemFlags[0] == 0 OR NOT\n"
+         "                    MiscMobileKBCBatteryMgmt[0] == 0 (on one line)\n"
+         "                A malformed package is named with the offset of its fault\n"
+         "                and the exit status is 1. The boot's status and any faults\n"
+         "                go to standard error.\n"
          "  --help        show this text.\n"
          "\n"
          "Exit status: 0 when the driver started with EFI_SUCCESS and no service was\n"

@@ -15,6 +15,8 @@ struct Options {
   bool DumpStrings = false;                 // --dump-strings [FORMSET] [LANG]
   std::string DumpTarget = "info";          //   FORMSET
   std::string DumpLanguage = "en-US";       //   LANG
+  bool DumpForms = false;                   // --dump-forms [FORMSET]
+  std::string DumpFormSet;                  //   FORMSET; empty: all four
   bool Help = false;                     // --help
 };
 
