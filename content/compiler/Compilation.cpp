@@ -4,6 +4,7 @@
 #include "content/compiler/FormEncoder.h"
 #include "content/compiler/PackageBlock.h"
 #include "content/compiler/Parser.h"
+#include "content/compiler/StringChecks.h"
 #include "content/compiler/StringEncoder.h"
 #include "content/compiler/StringParser.h"
 
@@ -16,8 +17,11 @@ constexpr size_t kMaxPackageLength = 0xFFFFFF;
 std::vector<StringSource> ReadLanguages(const CompileInput &input, Reporter &reporter) {
   std::vector<StringSource> languages;
   for (const SourceFile *file : input.stringFiles) languages.push_back(ParseStringSource(*file, reporter));
+  CheckLanguages(languages, reporter);
   if (!languages.empty()) CheckBaseLanguage(languages[0], reporter);
-  for (size_t i = 1; i < languages.size(); ++i) CheckTranslation(languages[0], languages[i], reporter);
+  for (size_t i = 1; i < languages.size(); ++i) {
+    CheckTranslation(languages[0], languages[i], input.translatedIds, reporter);
+  }
   return languages;
 }
 

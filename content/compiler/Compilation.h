@@ -9,6 +9,7 @@
 #include "content/compiler/Bytes.h"
 #include "content/compiler/Diagnostics.h"
 #include "content/compiler/FormModel.h"
+#include "content/compiler/Languages.h"
 #include "content/compiler/StringModel.h"
 
 namespace setupcc {
@@ -19,10 +20,13 @@ struct FormSetInput {
 };
 
 struct CompileInput {
-  std::vector<const SourceFile *> stringFiles;       // the base language first
+  std::vector<const SourceFile *> stringFiles;       // the base language first, then the block's order
   std::vector<const SourceFile *> declarationFiles;  // guids and variable stores
   std::vector<FormSetInput> formSets;                // one formset per file
   std::string stringBlockName = "SetupStringBlock";
+  // The ids each translation must define: the block's own, or a small set
+  // for content made up to test the compiler.
+  TranslatedIds translatedIds = StandardTranslatedIds();
 };
 
 struct CompiledBlock {

@@ -86,8 +86,16 @@ constexpr DiagnosticRow kDiagnostics[] = {
     {Diag::StringNameMismatch, "string %0 is named '%1' here but '%2' in the base language"},
     {Diag::StringIdNotInBase, "string %0 '%1' is not defined in the base language"},
     {Diag::NoLanguageName, "language '%0' does not define string 1, its language name"},
-    {Diag::BadLanguageCode, "'%0' is no language code of the form xx-XX"},
+    {Diag::BadLanguageCode, "'%0' is none of the string block's languages (%1)"},
     {Diag::BaseLanguageGap, "ids %0..%1 are not defined; the base language defines every id from 1 to its last"},
+    {Diag::TranslatedIdMissing, "%0 does not define string %1 '%2', one of the %3 ids that it translates"},
+    {Diag::TranslatedIdExtra,
+     "string %0 '%1' is not one of the %3 ids that %2 translates; leave it to the base language"},
+    {Diag::ConversionsDiffer,
+     "string %0 '%1' converts %2 here but %3 in the base language; a translation keeps the print "
+     "conversions of the base text, in order"},
+    {Diag::LanguageOrder, "'%0' is given after '%1'; each language is given once, in the order %2"},
+    {Diag::BaseLanguageNotFirst, "'%0' is given first; the first string source is the base language, %1"},
 
     {Diag::CannotRead, "cannot read '%0'"},
     {Diag::CannotWrite, "cannot write '%0'"},

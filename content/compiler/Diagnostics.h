@@ -92,6 +92,11 @@ enum class Diag : uint16_t {
   NoLanguageName = 609,
   BadLanguageCode = 610,
   BaseLanguageGap = 611,
+  TranslatedIdMissing = 612,
+  TranslatedIdExtra = 613,
+  ConversionsDiffer = 614,
+  LanguageOrder = 615,
+  BaseLanguageNotFirst = 616,
   // Tool
   CannotRead = 901,
   CannotWrite = 902,

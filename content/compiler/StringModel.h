@@ -15,7 +15,8 @@ struct StringDefinition {
   uint16_t id = 0;
   std::string name;
   std::u16string text;
-  SourceLocation location;
+  SourceLocation location;      // the id
+  SourceLocation textLocation;  // the opening quote of the text
 };
 
 // One language's source file.

@@ -1,6 +1,5 @@
 #include "content/compiler/StringParser.h"
 
-#include <cctype>
 #include <cstdio>
 #include <unordered_map>
 
@@ -16,14 +15,6 @@ std::string LanguageOf(const std::string &path) {
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   size_t dot = name.find_last_of('.');
   return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
-bool IsLanguageCode(const std::string &code) {
-  if (code.size() != 5 || code[2] != '-') return false;
-  for (size_t i : {0u, 1u, 3u, 4u}) {
-    if (!std::isalpha(static_cast<unsigned char>(code[i]))) return false;
-  }
-  return true;
 }
 
 // The byte column of a token within its line, for diagnostics on the text.
@@ -86,8 +77,8 @@ class StringLineReader {
       reporter_.Report(Diag::OutsideUcs2, Shifted(text.location, 1 + converted.errorOffset), {code});
       return;
     }
-    out_.strings.push_back(
-        StringDefinition{static_cast<uint16_t>(id.number), name.spelling, std::move(converted.text), id.location});
+    out_.strings.push_back(StringDefinition{static_cast<uint16_t>(id.number), name.spelling,
+                                            std::move(converted.text), id.location, text.location});
   }
 
   Reporter &reporter_;
@@ -112,41 +103,11 @@ StringSource ParseStringSource(const SourceFile &file, Reporter &reporter) {
   StringSource source;
   source.language = LanguageOf(file.path);
   source.location = SourceLocation{&file, 0, 0};
-  if (!IsLanguageCode(source.language)) {
-    reporter.Report(Diag::BadLanguageCode, source.location, {source.language});
-  }
   StringLineReader(file, reporter, source).Run();
   if (source.strings.empty() || source.strings.front().id != 1) {
     reporter.Report(Diag::NoLanguageName, source.location, {source.language});
   }
   return source;
-}
-
-void CheckBaseLanguage(const StringSource &base, Reporter &reporter) {
-  // A base without id 1 has been reported for its missing language name.
-  uint32_t expected = base.strings.empty() ? 1 : base.strings.front().id;
-  for (const StringDefinition &definition : base.strings) {
-    if (definition.id > expected) {
-      reporter.Report(Diag::BaseLanguageGap, definition.location,
-                      {std::to_string(expected), std::to_string(definition.id - 1)});
-    }
-    expected = uint32_t{definition.id} + 1;
-  }
-}
-
-void CheckTranslation(const StringSource &base, const StringSource &translation, Reporter &reporter) {
-  std::unordered_map<uint16_t, const StringDefinition *> baseById;
-  for (const StringDefinition &definition : base.strings) baseById[definition.id] = &definition;
-  for (const StringDefinition &definition : translation.strings) {
-    auto found = baseById.find(definition.id);
-    if (found == baseById.end()) {
-      reporter.Report(Diag::StringIdNotInBase, definition.location,
-                      {std::to_string(definition.id), definition.name});
-    } else if (found->second->name != definition.name) {
-      reporter.Report(Diag::StringNameMismatch, definition.location,
-                      {std::to_string(definition.id), definition.name, found->second->name});
-    }
-  }
 }
 
 }  // namespace setupcc

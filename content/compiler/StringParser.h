@@ -9,14 +9,9 @@
 
 namespace setupcc {
 
+// Reports malformed lines, ids out of order, names given twice, texts that
+// are not UTF-8 within UCS-2, and a source without string 1; which
+// languages there are and what each defines is for StringChecks.h.
 StringSource ParseStringSource(const SourceFile &file, Reporter &reporter);
-
-// Checks that the base language defines every id from 1 to its last, so
-// that every other language can fall back on it.
-void CheckBaseLanguage(const StringSource &base, Reporter &reporter);
-
-// Checks a translation against the base language: every id it defines is
-// defined there under the same name, and it names its own language.
-void CheckTranslation(const StringSource &base, const StringSource &translation, Reporter &reporter);
 
 }  // namespace setupcc

@@ -1,9 +1,12 @@
 // The compiler's diagnostics: each bad source gives its numbered
 // diagnostic at the file, line and column of the fault, and no cascade of
 // others. Form bodies start on line 4 of the form set file (see InForm).
+// Translations are held to a small id set of their own (kFixtureIds), and
+// the base gains a string with print conversions (kSlotLine).
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <sstream>
 
 #include "ContentFixture.h"
 
@@ -14,7 +17,10 @@ using content_test::Compiler;
 using content_test::InForm;
 using content_test::Sources;
 
-enum class Part { FormBody, FormSet, Declarations, Strings, Translation };
+// Translation: the text is a translation file. Languages: the text is a
+// list of codes, the first naming the base file and each other a file
+// holding kGerman.
+enum class Part { FormBody, FormSet, Declarations, Strings, Translation, Languages };
 
 struct DiagnosticCase {
   const char *name;
@@ -35,6 +41,18 @@ const std::string kNumericHead =
     "numeric questionid = 1, varid = S[0], prompt = STR_A, help = STR_EMPTY, minimum = 1, maximum = 9;\n";
 const std::string kFormSetHead = "formset guid = G, title = STR_TITLE, help = STR_EMPTY;\n";
 const std::string kLongName(110, 'N');
+
+// Translations define ids 1, 4, 5 and 6; ja-JA leaves 5 to the base.
+const setupcc::TranslatedIds kFixtureIds{{{1, 1}, {4, 6}}, {{"ja-JA", {{5, 5}}}}};
+const std::string kSlotLine = "6 STR_SLOT \"Slot %d of %s\"\n";
+
+// A translation that passes every check, with its slot text (line 4, the
+// text at column 12) replaced.
+std::string German(const std::string &slot = "Platz %d von %s") {
+  return "1 STR_LANGUAGE_NAME \"Deutsch\"\n4 STR_A \"A\"\n5 STR_B \"B\"\n6 STR_SLOT \"" + slot + "\"";
+}
+const std::string kGerman = German();
+const std::string kJapanese = "1 STR_LANGUAGE_NAME \"\u306B\u307B\u3093\u3054\"\n4 STR_A \"A\"\n6 STR_SLOT \"%d %s\"";
 
 const DiagnosticCase kCases[] = {
     // Lexer
@@ -161,13 +179,40 @@ const DiagnosticCase kCases[] = {
     {"character outside UCS-2", Part::Strings, "6 STR_C \"\xF0\x9F\x98\x80\"", 605, "en-US.txt", 6, 10},
     {"text not UTF-8", Part::Strings, "6 STR_C \"\xFF\"", 606, "en-US.txt", 6, 9},
     {"base language leaving ids out", Part::Strings, "8 STR_C \"x\"", 611, "en-US.txt", 6, 1},
-    {"translation renames a string", Part::Translation, "1 STR_LANGUAGE_NAME \"Deutsch\"\n4 STR_Z \"Z\"", 607,
-     "de-DE.txt", 2, 1},
-    {"translation defines an id the base lacks", Part::Translation, "1 STR_LANGUAGE_NAME \"Deutsch\"\n9 STR_Q \"Q\"",
-     608, "de-DE.txt", 2, 1},
+    {"translation renames a string", Part::Translation,
+     "1 STR_LANGUAGE_NAME \"Deutsch\"\n4 STR_Z \"Z\"\n5 STR_B \"B\"\n6 STR_SLOT \"%d %s\"", 607, "de-DE.txt", 2, 1},
+    {"translation defines an id the base lacks", Part::Translation, kGerman + "\n9 STR_Q \"Q\"", 608, "de-DE.txt", 5,
+     1},
     {"translation without language name", Part::Translation, "4 STR_A \"A\"", 609, "de-DE.txt", 0, 0},
     {"file name is no language code", Part::Translation, "1 STR_LANGUAGE_NAME \"Deutsch\"", 610, "german.txt", 0, 0,
      1, "german"},
+    {"usual tag instead of the block's code", Part::Translation, kJapanese, 610, "ja-JP.txt", 0, 0, 1, "ja-JP"},
+    {"translation leaves a translated id out", Part::Translation,
+     "1 STR_LANGUAGE_NAME \"Deutsch\"\n6 STR_SLOT \"Platz %d von %s\"", 612, "de-DE.txt", 2, 1},
+    {"translation stops before the last translated id", Part::Translation,
+     "1 STR_LANGUAGE_NAME \"Deutsch\"\n4 STR_A \"A\"\n5 STR_B \"B\"", 612, "de-DE.txt", 0, 0},
+    {"translation defines an id left to the base", Part::Translation,
+     "1 STR_LANGUAGE_NAME \"Deutsch\"\n2 STR_EMPTY \"\"\n4 STR_A \"A\"\n5 STR_B \"B\"\n6 STR_SLOT \"%d %s\"", 613,
+     "de-DE.txt", 2, 1},
+    {"ja-JA defines an id it leaves to the base", Part::Translation,
+     "1 STR_LANGUAGE_NAME \"\u306B\u307B\u3093\u3054\"\n4 STR_A \"A\"\n5 STR_B \"B\"\n6 STR_SLOT \"%d %s\"", 613,
+     "ja-JA.txt", 3, 1, 1, "ja-JA"},
+    {"translation leaves a conversion out", Part::Translation, German("Platz %d"), 614, "de-DE.txt", 4, 12},
+    {"translation adds a conversion", Part::Translation, German("Platz %d von %s (%d)"), 614, "de-DE.txt", 4, 12},
+    {"translation swaps conversions", Part::Translation, German("%s: Platz %d"), 614, "de-DE.txt", 4, 12},
+    {"conversion of another kind", Part::Translation, German("Platz %x von %s"), 614, "de-DE.txt", 4, 12},
+    {"argument read as 64 bits", Part::Translation, German("Platz %ld von %s"), 614, "de-DE.txt", 4, 12},
+    {"width taken from an argument", Part::Translation, German("Platz %*d von %s"), 614, "de-DE.txt", 4, 12},
+    {"percent sign, blank and a conversion character", Part::Translation, German("Platz %d von %s, 100% sicher"), 614,
+     "de-DE.txt", 4, 12},
+    {"translation not UTF-8", Part::Translation, German("Platz %d von %s \xE4"), 606, "de-DE.txt", 4, 12},
+    {"translation outside UCS-2", Part::Translation, German("Platz %d \xF0\x9F\x98\x80 von %s"), 605, "de-DE.txt", 4,
+     22},
+    {"id missing besides a conversion left out", Part::Translation,
+     "1 STR_LANGUAGE_NAME \"Deutsch\"\n5 STR_B \"B\"\n6 STR_SLOT \"%d\"", 614, "de-DE.txt", 3, 12, 2},
+    {"languages out of the block's order", Part::Languages, "en-US de-DE da-DA", 615, "da-DA.txt", 0, 0},
+    {"language given twice", Part::Languages, "en-US de-DE de-DE", 615, "de-DE.txt", 0, 0},
+    {"base language not first", Part::Languages, "de-DE", 616, "de-DE.txt", 0, 0},
 };
 
 const std::string kMinimalFormSet = InForm("");
@@ -193,6 +238,17 @@ Sources SourcesFor(const DiagnosticCase &c) {
       sources.translations.emplace_back(c.translationFile, c.text + "\n");
       sources.formSets.push_back(kMinimalFormSet);
       break;
+    case Part::Languages: {
+      std::istringstream codes(c.text);
+      codes >> sources.baseLanguage;
+      for (std::string code; codes >> code;) sources.translations.emplace_back(code, kGerman + "\n");
+      sources.formSets.push_back(kMinimalFormSet);
+      break;
+    }
+  }
+  if (c.part == Part::Translation || c.part == Part::Languages) {
+    sources.strings += kSlotLine;
+    sources.translatedIds = kFixtureIds;
   }
   return sources;
 }
@@ -233,13 +289,84 @@ TEST(CompilerDiagnosticText, GivesFileLineColumnAndNumber) {
 
 // Every source above is accepted once its fault is taken out: the faults,
 // not the surroundings, cause the diagnostics.
+Sources WithTranslations(std::vector<std::pair<std::string, std::string>> translations) {
+  Sources sources;
+  sources.strings += kSlotLine;
+  sources.translatedIds = kFixtureIds;
+  sources.formSets.push_back(kMinimalFormSet);
+  sources.translations = std::move(translations);
+  return sources;
+}
+
 TEST(CompilerDiagnosticText, SurroundingsCompileClean) {
   Compiler compiler;
-  Sources sources;
-  sources.formSets.push_back(kMinimalFormSet);
-  sources.translations.emplace_back("de-DE", "1 STR_LANGUAGE_NAME \"Deutsch\"\n");
-  Compiled compiled = compiler.Run(sources);
+  Compiled compiled = compiler.Run(WithTranslations({{"de-DE", kGerman}, {"ja-JA", kJapanese}}));
   EXPECT_TRUE(compiled.output.has_value()) << compiled.Diagnostics();
 }
+
+// What a translation may change in a text with print conversions: the
+// layout of each, and the percent signs that convert nothing.
+struct AcceptedCase {
+  const char *name;
+  std::string slot;
+};
+
+void PrintTo(const AcceptedCase &c, std::ostream *os) { *os << c.name; }
+
+const AcceptedCase kAccepted[] = {
+    {"flags, width and precision", "Platz %-3d von %.20s"},
+    {"S for s", "Platz %d von %S"},
+    {"doubled percent sign", "100%% Platz %d von %s"},
+    {"percent sign before a bracket and at the end", "Platz %d von %s (%) 80%"},
+};
+
+class TranslatedConversions : public testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(TranslatedConversions, AreAcceptedWhenTheyConvertAsTheBase) {
+  Compiler compiler;
+  Compiled compiled = compiler.Run(WithTranslations({{"de-DE", German(GetParam().slot)}}));
+  EXPECT_TRUE(compiled.output.has_value()) << compiled.Diagnostics();
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TranslatedConversions, testing::ValuesIn(kAccepted));
+
+// The text of the translation checks names the language, the first id
+// missing or extra, and the conversions on both sides.
+struct MessageCase {
+  const char *language;
+  std::string text;
+  const char *expected;
+};
+
+void PrintTo(const MessageCase &c, std::ostream *os) { *os << c.expected; }
+
+const MessageCase kMessages[] = {
+    {"de-DE", "1 STR_LANGUAGE_NAME \"Deutsch\"\n6 STR_SLOT \"%d %s\"",
+     "de-DE.txt:2:1: error E0612: de-DE does not define string 4 'STR_A', one of the 4 ids that it translates"},
+    {"ja-JA",
+     "1 STR_LANGUAGE_NAME \"x\"\n4 STR_A \"A\"\n5 STR_B \"B\"\n6 STR_SLOT \"%d %s\"",
+     "ja-JA.txt:3:1: error E0613: string 5 'STR_B' is not one of the 3 ids that ja-JA translates; leave it to the "
+     "base language"},
+    {"de-DE", German("Platz %s"),
+     "de-DE.txt:4:12: error E0614: string 6 'STR_SLOT' converts %s here but %d %s in the base language; a "
+     "translation keeps the print conversions of the base text, in order"},
+    {"de-DE", German("Platz"),
+     "de-DE.txt:4:12: error E0614: string 6 'STR_SLOT' converts nothing here but %d %s in the base language; a "
+     "translation keeps the print conversions of the base text, in order"},
+    {"da-DK", kGerman,
+     "da-DK.txt: error E0610: 'da-DK' is none of the string block's languages (en-US, da-DA, de-DE, es-ES, fi-FI, "
+     "fr-FR, it-IT, ja-JA, nl-BE, no-NO, pt-PT, sv-SV, zh-CN, zh-TW)"},
+};
+
+class TranslationMessage : public testing::TestWithParam<MessageCase> {};
+
+TEST_P(TranslationMessage, NamesTheFault) {
+  Compiler compiler;
+  Compiled compiled = compiler.Run(WithTranslations({{GetParam().language, GetParam().text}}));
+  ASSERT_EQ(compiled.reporter.Count(), 1u) << compiled.Diagnostics();
+  EXPECT_EQ(compiled.reporter.diagnostics()[0].Format(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Translations, TranslationMessage, testing::ValuesIn(kMessages));
 
 }  // namespace

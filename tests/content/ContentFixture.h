@@ -57,9 +57,11 @@ struct Compiled {
 
 struct Sources {
   std::string strings = kStrings;
+  std::string baseLanguage = "en-US";  // the code in the base file's name
   std::string declarations = kDeclarations;
   std::vector<std::string> formSets;
   std::vector<std::pair<std::string, std::string>> translations;  // language, text
+  std::optional<setupcc::TranslatedIds> translatedIds;             // the block's own if not given
 };
 
 // Keeps the sources alive with the compiled result's locations.
@@ -67,7 +69,8 @@ class Compiler {
  public:
   Compiled Run(const Sources &sources) {
     setupcc::CompileInput input;
-    input.stringFiles.push_back(&files_.Add("en-US.txt", sources.strings));
+    input.stringFiles.push_back(&files_.Add(sources.baseLanguage + ".txt", sources.strings));
+    if (sources.translatedIds) input.translatedIds = *sources.translatedIds;
     for (const auto &[language, text] : sources.translations) {
       input.stringFiles.push_back(&files_.Add(language + ".txt", text));
     }
