@@ -1,5 +1,7 @@
 #include "emulator/Ucs2.h"
 
+#include <cstdio>
+
 namespace emu {
 namespace {
 
@@ -52,6 +54,23 @@ std::u16string_view Ucs2View(const CHAR16 *Text, std::size_t MaxUnits) {
     Length++;
   }
   return std::u16string_view(Text, Length);
+}
+
+std::string QuotedUtf8(std::u16string_view Text) {
+  std::string Out = "\"";
+  for (char C : Utf8FromUcs2(Text)) {
+    if (C == '"' || C == '\\') {
+      Out += '\\';
+      Out += C;
+    } else if (static_cast<unsigned char>(C) < 0x20) {
+      char Escape[8];
+      std::snprintf(Escape, sizeof(Escape), "\\x%02X", static_cast<unsigned char>(C));
+      Out += Escape;
+    } else {
+      Out += C;
+    }
+  }
+  return Out + "\"";
 }
 
 }  // namespace emu

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "content/compiler/Utf.h"
+#include "emulator/Ucs2.h"
 #include "platform/HiiPackage.h"
 
 namespace setupsim {
@@ -116,22 +117,7 @@ std::string Field(uint64_t Value, const FieldName (&Table)[N], const char *Unkno
   return Unknown + std::string(" ") + Hex(Value, 4);
 }
 
-std::string Quoted(const std::u16string &Text) {
-  std::string Out = "\"";
-  for (char C : setupcc::Ucs2ToUtf8(Text)) {
-    if (C == '"' || C == '\\') {
-      Out += '\\';
-      Out += C;
-    } else if (static_cast<unsigned char>(C) < 0x20) {
-      char Escape[8];
-      std::snprintf(Escape, sizeof(Escape), "\\x%02X", static_cast<unsigned char>(C));
-      Out += Escape;
-    } else {
-      Out += C;
-    }
-  }
-  return Out + "\"";
-}
+std::string Quoted(const std::u16string &Text) { return emu::QuotedUtf8(Text); }
 
 // A date as year/month/day, a time as hour:minute:second, a number in
 // decimal.

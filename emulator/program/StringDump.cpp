@@ -60,22 +60,7 @@ EFI_HII_HANDLE HandleOfList(emu::Machine &Machine, const EFI_GUID &Guid) {
   return nullptr;
 }
 
-std::string Quoted(const std::u16string &Text) {
-  std::string Out = "\"";
-  for (char C : emu::Utf8FromUcs2(Text)) {
-    if (C == '"' || C == '\\') {
-      Out += '\\';
-      Out += C;
-    } else if (static_cast<unsigned char>(C) < 0x20) {
-      char Escape[8];
-      std::snprintf(Escape, sizeof(Escape), "\\x%02X", static_cast<unsigned char>(C));
-      Out += Escape;
-    } else {
-      Out += C;
-    }
-  }
-  return Out + "\"";
-}
+std::string Quoted(const std::u16string &Text) { return emu::QuotedUtf8(Text); }
 
 // The text as the form shows it in Language, falling back to en-US.
 std::string ShownText(emu::Machine &Machine, EFI_HII_HANDLE Handle, EFI_STRING_ID Id, const std::string &Language) {
