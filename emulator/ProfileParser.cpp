@@ -266,20 +266,6 @@ bool Parser::Split(std::string_view Text) {
   return true;
 }
 
-// The line without its comment: '#' outside a quoted text.
-std::string_view WithoutComment(std::string_view Text) {
-  bool Quoted = false;
-  for (std::size_t At = 0; At < Text.size(); At++) {
-    if (Quoted && Text[At] == '\\') {
-      At++;
-    } else if (Text[At] == '"') {
-      Quoted = !Quoted;
-    } else if (!Quoted && Text[At] == '#') {
-      return Text.substr(0, At);
-    }
-  }
-  return Text;
-}
 
 bool Parser::TakeLine(int Line, std::string_view Raw) {
   const std::string_view Text = Trim(WithoutComment(Raw));

@@ -142,6 +142,20 @@ std::string_view Trim(std::string_view Text) {
   return Text.substr(First, Text.find_last_not_of(" \t\r") - First + 1);
 }
 
+std::string_view WithoutComment(std::string_view Text) {
+  bool Quoted = false;
+  for (std::size_t At = 0; At < Text.size(); At++) {
+    if (Quoted && Text[At] == '\\') {
+      At++;
+    } else if (Text[At] == '"') {
+      Quoted = !Quoted;
+    } else if (!Quoted && Text[At] == '#') {
+      return Text.substr(0, At);
+    }
+  }
+  return Text;
+}
+
 bool ReadNumber(std::string_view Text, UINT64 Max, UINT64 *Value, std::string *Reason) {
   const bool Hex = Text.size() > 2 && Text[0] == '0' && (Text[1] == 'x' || Text[1] == 'X');
   UINT64 Result = 0;

@@ -14,6 +14,9 @@ namespace emu::profile {
 
 std::string_view Trim(std::string_view Text);
 
+// The line without its comment: '#' outside a quoted text.
+std::string_view WithoutComment(std::string_view Text);
+
 // Decimal, or hexadecimal after 0x; at most Max.
 bool ReadNumber(std::string_view Text, UINT64 Max, UINT64 *Value, std::string *Reason);
 

@@ -8,10 +8,13 @@
 #include <string_view>
 #include <utility>
 
+#include "emulator/ProfileValues.h"
 #include "emulator/SmbiosTable.h"
 
 namespace emu {
 namespace {
+
+using profile::Trim;
 
 constexpr uint8_t kEndOfTableType = 127;
 constexpr size_t kHeaderSize = 4;
@@ -45,29 +48,6 @@ struct SectionParser {
 std::string Hex(uint64_t Value, int Digits = 4) {
   char Text[24];
   std::snprintf(Text, sizeof(Text), "0x%0*llX", Digits, static_cast<unsigned long long>(Value));
-  return Text;
-}
-
-std::string_view Trim(std::string_view Text) {
-  size_t First = Text.find_first_not_of(" \t\r");
-  if (First == std::string_view::npos) {
-    return {};
-  }
-  return Text.substr(First, Text.find_last_not_of(" \t\r") - First + 1);
-}
-
-// The line without its comment: '#' outside a quoted text.
-std::string_view StripComment(std::string_view Text) {
-  bool Quoted = false;
-  for (size_t At = 0; At < Text.size(); At++) {
-    if (Quoted && Text[At] == '\\') {
-      At++;
-    } else if (Text[At] == '"') {
-      Quoted = !Quoted;
-    } else if (!Quoted && Text[At] == '#') {
-      return Text.substr(0, At);
-    }
-  }
   return Text;
 }
 
@@ -379,7 +359,7 @@ const Directive *FindDirective(std::string_view Name) {
 }
 
 bool ParseLine(SectionParser &P, std::string_view Text) {
-  std::string_view Rest = Trim(StripComment(Text));
+  std::string_view Rest = Trim(profile::WithoutComment(Text));
   if (Rest.empty()) {
     return true;
   }

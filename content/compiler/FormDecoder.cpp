@@ -41,18 +41,7 @@ void ExpectLength(const IfrOp &op, size_t expected) {
 
 uint64_t Field(const IfrOp &op, size_t offset, size_t width) { return ReadUnsigned(op.bytes, offset, width); }
 
-size_t ValueBytes(uint8_t type) {
-  switch (type) {
-    case EFI_IFR_TYPE_NUM_SIZE_8: return 1;
-    case EFI_IFR_TYPE_NUM_SIZE_16: return 2;
-    case EFI_IFR_TYPE_NUM_SIZE_32: return 4;
-    case EFI_IFR_TYPE_NUM_SIZE_64: return 8;
-    case EFI_IFR_TYPE_BOOLEAN: return 1;
-    case EFI_IFR_TYPE_TIME: return sizeof(EFI_HII_TIME);
-    case EFI_IFR_TYPE_DATE: return sizeof(EFI_HII_DATE);
-    default: return 0;
-  }
-}
+size_t ValueBytes(uint8_t type) { return IfrValueBytes(type); }
 
 model::TypedValue ReadValue(const IfrOp &op, size_t offset, uint8_t type) {
   model::TypedValue value;

@@ -39,19 +39,7 @@ EFI_IFR_QUESTION_HEADER ToEfi(const model::QuestionHeader &q) {
   return header;
 }
 
-// Bytes of a value of each IFR value type used here.
-size_t ValueBytes(const model::TypedValue &value) {
-  switch (value.type) {
-    case EFI_IFR_TYPE_NUM_SIZE_8: return 1;
-    case EFI_IFR_TYPE_NUM_SIZE_16: return 2;
-    case EFI_IFR_TYPE_NUM_SIZE_32: return 4;
-    case EFI_IFR_TYPE_NUM_SIZE_64: return 8;
-    case EFI_IFR_TYPE_BOOLEAN: return 1;
-    case EFI_IFR_TYPE_TIME: return sizeof(EFI_HII_TIME);
-    case EFI_IFR_TYPE_DATE: return sizeof(EFI_HII_DATE);
-    default: return 0;
-  }
-}
+size_t ValueBytes(const model::TypedValue &value) { return IfrValueBytes(value.type); }
 
 void WriteValue(ByteWriter &out, const model::TypedValue &value) {
   uint64_t n = value.number;
@@ -287,5 +275,18 @@ const Guid &ExtensionGuid() {
 }
 
 Bytes EncodeFormPackage(const model::FormSet &formSet) { return FormEncoder().Run(formSet); }
+
+size_t IfrValueBytes(uint8_t type) {
+  switch (type) {
+    case EFI_IFR_TYPE_NUM_SIZE_8: return 1;
+    case EFI_IFR_TYPE_NUM_SIZE_16: return 2;
+    case EFI_IFR_TYPE_NUM_SIZE_32: return 4;
+    case EFI_IFR_TYPE_NUM_SIZE_64: return 8;
+    case EFI_IFR_TYPE_BOOLEAN: return 1;
+    case EFI_IFR_TYPE_TIME: return sizeof(EFI_HII_TIME);
+    case EFI_IFR_TYPE_DATE: return sizeof(EFI_HII_DATE);
+    default: return 0;
+  }
+}
 
 }  // namespace setupcc

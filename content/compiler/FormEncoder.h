@@ -14,4 +14,8 @@ Bytes EncodeFormPackage(const model::FormSet &formSet);
 // The extension GUID of class, subclass and label opcodes.
 const Guid &ExtensionGuid();
 
+// Bytes of a value of IFR value type Type (EFI_IFR_TYPE_*); 0 for the kinds
+// the forms never store.
+size_t IfrValueBytes(uint8_t type);
+
 }  // namespace setupcc
