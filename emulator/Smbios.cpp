@@ -18,10 +18,7 @@ namespace {
 
 constexpr UINT64 kRecordSignature = 0x534F49424D53554Dull;  // "MUSMBIOS"
 
-// The configuration-table GUID of the SMBIOS 3.0 entry point.
-constexpr EFI_GUID kSmbios3EntryPointGuid = {
-    0xF2FD1544, 0x9794, 0x4A2C, {0x99, 0x2E, 0xE5, 0xBB, 0xCF, 0x20, 0xE3, 0x94}};
-constexpr size_t kEntryPointLength = 0x18;
+constexpr size_t kEntryPointLength = sizeof(SMBIOS_ENTRY_POINT_64);
 
 SmbiosService *Self(const EFI_SMBIOS_PROTOCOL *This) {
   return SmbiosService::FromProtocol(This);
@@ -104,7 +101,7 @@ EFI_HANDLE SmbiosService::Publish(ProtocolDatabase &Protocols, SystemTable &Tabl
     return nullptr;
   }
   EntryPoint_ = EntryPoint(Published_.data(), Published_.size());
-  Tables.InstallConfigurationTable(&kSmbios3EntryPointGuid, EntryPoint_.data());
+  Tables.InstallConfigurationTable(&gSmbios3TableGuid, EntryPoint_.data());
   EFI_HANDLE Handle = nullptr;
   Protocols.InstallProtocolInterface(&Handle, &gEfiSmbiosProtocolGuid, EFI_NATIVE_INTERFACE, Protocol());
   return Handle;

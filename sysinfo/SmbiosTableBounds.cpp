@@ -1,8 +1,8 @@
 // Where the published SMBIOS structure tables lie, from the entry points
 // in the EFI configuration table.
 #include "lib/Memory.h"
+#include "platform/Smbios.h"
 #include "startup/Setup.h"
-#include "sysinfo/SmbiosEntryPoint.h"
 #include "sysinfo/SmbiosReader.h"
 
 static const CHAR8 Anchor32[4] = {'_', 'S', 'M', '_'};

@@ -27,7 +27,6 @@
 #include "platform/SetupProtocols.h"
 #include "platform/Smbios.h"
 #include "platform/VendorProtocols.h"
-#include "sysinfo/SmbiosEntryPoint.h"
 #include "sysinfo/SystemInfo.h"
 
 namespace sysinfo_test {
