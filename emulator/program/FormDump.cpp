@@ -8,7 +8,7 @@
 #include "content/compiler/FormDecoder.h"
 #include "content/compiler/PackageBlock.h"
 #include "content/compiler/StringDecoder.h"
-#include "emulator/Guids.h"
+#include "emulator/support/Guids.h"
 #include "emulator/program/FormTree.h"
 #include "platform/HiiPackage.h"
 #include "platform/SetupProtocols.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/HiiDatabase.h"
+#include "emulator/hii/HiiDatabase.h"
 
 namespace setupsim {
 

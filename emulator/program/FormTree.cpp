@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "content/compiler/Utf.h"
-#include "emulator/Ucs2.h"
+#include "emulator/support/Ucs2.h"
 #include "platform/HiiPackage.h"
 
 namespace setupsim {

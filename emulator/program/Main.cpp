@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "emulator/Machine.h"
-#include "emulator/Profile.h"
-#include "emulator/Status.h"
+#include "emulator/machine/Machine.h"
+#include "emulator/profile/Profile.h"
+#include "emulator/support/Status.h"
 #include "emulator/program/FormDump.h"
 #include "emulator/program/Options.h"
 #include "emulator/program/Report.h"

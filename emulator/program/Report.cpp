@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "emulator/Guids.h"
-#include "emulator/Status.h"
-#include "emulator/Ucs2.h"
+#include "emulator/support/Guids.h"
+#include "emulator/support/Status.h"
+#include "emulator/support/Ucs2.h"
 
 namespace setupsim {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "emulator/Machine.h"
+#include "emulator/machine/Machine.h"
 
 namespace setupsim {
 

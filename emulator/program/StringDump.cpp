@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "emulator/Guids.h"
-#include "emulator/HiiStringBlocks.h"
-#include "emulator/Ucs2.h"
+#include "emulator/support/Guids.h"
+#include "emulator/hii/HiiStringBlocks.h"
+#include "emulator/support/Ucs2.h"
 #include "platform/SetupProtocols.h"
 
 namespace setupsim {

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "emulator/Machine.h"
+#include "emulator/machine/Machine.h"
 
 namespace setupsim {
 

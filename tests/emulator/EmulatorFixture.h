@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/Machine.h"
+#include "emulator/machine/Machine.h"
 
 namespace emu_test {
 

@@ -33,8 +33,8 @@
 #include <vector>
 
 #include "content/compiler/FormEncoder.h"
-#include "emulator/ConfigRouting.h"
-#include "emulator/Ucs2.h"
+#include "emulator/hii/ConfigRouting.h"
+#include "emulator/support/Ucs2.h"
 #include "platform/HiiConfigAccess.h"
 #include "tests/emulator/EmulatorFixture.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "emulator/HiiString.h"
-#include "emulator/Machine.h"
-#include "emulator/Profile.h"
-#include "emulator/SmbiosTable.h"
+#include "emulator/hii/HiiString.h"
+#include "emulator/machine/Machine.h"
+#include "emulator/profile/Profile.h"
+#include "emulator/hardware/SmbiosTable.h"
 #include "platform/SetupProtocols.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "emulator/BrowserEngine.h"
-#include "emulator/FormBrowser.h"
-#include "emulator/Machine.h"
+#include "emulator/browser/BrowserEngine.h"
+#include "emulator/browser/FormBrowser.h"
+#include "emulator/machine/Machine.h"
 #include "platform/SetupProtocols.h"
 #include "startup/Setup.h"
 

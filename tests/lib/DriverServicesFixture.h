@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "LibServicesFixture.h"
-#include "emulator/ModuleState.h"
+#include "emulator/uefi/ModuleState.h"
 #include "startup/Setup.h"
 
 namespace driver_test {

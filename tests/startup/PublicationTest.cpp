@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "content/SetupContent.h"
-#include "emulator/Machine.h"
+#include "emulator/machine/Machine.h"
 #include "lib/HiiPackageList.h"
 #include "platform/VendorProtocols.h"
 #include "startup/Setup.h"

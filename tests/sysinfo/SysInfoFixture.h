@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "../lib/HiiTestServices.h"
-#include "emulator/Machine.h"
+#include "emulator/machine/Machine.h"
 #include "lib/HiiStrings.h"
 #include "platform/SetupProtocols.h"
 #include "platform/Smbios.h"

@@ -12,7 +12,7 @@
 
 #include "content/compiler/FormEncoder.h"
 #include "content/compiler/StringEncoder.h"
-#include "emulator/HiiDatabase.h"
+#include "emulator/hii/HiiDatabase.h"
 #include "emulator/program/FormDump.h"
 #include "platform/HiiPackage.h"
 #include "platform/SetupProtocols.h"

@@ -1,0 +1,37 @@
+#include "emulator/hardware/IoPorts.h"
+
+#include "emulator/machine/Machine.h"
+
+namespace emu {
+
+// Out of line on purpose: the machine's call to it pulls this object, and
+// with it the Emulated* port functions below, into every program that uses
+// the machine, whatever order the linker meets the libraries in.
+IoPorts::IoPorts() = default;
+
+UINT8 IoPorts::Read8(UINT16 Port) {
+  UINT8 Value = 0xFF;
+  if (Port == kCmosIndexPort) {
+    Value = Index_;
+  } else if (Port == kCmosDataPort) {
+    Value = Cmos_[Index_];
+  }
+  Log_.push_back({Port, Value, false});
+  return Value;
+}
+
+void IoPorts::Write8(UINT16 Port, UINT8 Value) {
+  if (Port == kCmosIndexPort) {
+    Index_ = Value;
+  } else if (Port == kCmosDataPort) {
+    Cmos_[Index_] = Value;
+  }
+  Log_.push_back({Port, Value, true});
+}
+
+}  // namespace emu
+
+// The driver core's port access in the hosted build.
+extern "C" UINT8 EmulatedIoRead8(UINT16 Port) { return emu::Machine::Current().Io().Read8(Port); }
+
+extern "C" void EmulatedIoWrite8(UINT16 Port, UINT8 Value) { emu::Machine::Current().Io().Write8(Port, Value); }

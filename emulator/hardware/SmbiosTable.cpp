@@ -1,0 +1,235 @@
+// SMBIOS structure tables: the record walk and the binary table files.
+#include "emulator/hardware/SmbiosTable.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+namespace emu {
+namespace {
+
+constexpr uint8_t kEndOfTableType = 127;
+constexpr size_t kHeaderSize = 4;
+// dmidecode --dump-bin places the table here, after the entry point.
+constexpr size_t kDumpTableOffset = 0x20;
+
+std::string Hex(uint64_t Value) {
+  char Text[24];
+  std::snprintf(Text, sizeof(Text), "0x%llX", static_cast<unsigned long long>(Value));
+  return Text;
+}
+
+bool Fail(std::string &Error, size_t Offset, const std::string &Reason) {
+  Error = "offset " + Hex(Offset) + ": " + Reason;
+  return false;
+}
+
+uint64_t ReadLe(const std::vector<uint8_t> &Bytes, size_t Offset, size_t Size) {
+  uint64_t Value = 0;
+  for (size_t Index = Size; Index > 0; Index--) {
+    Value = (Value << 8) | Bytes[Offset + Index - 1];
+  }
+  return Value;
+}
+
+// The end of the string set that starts at Start: one past its final NUL,
+// or 0 when the table ends first.
+size_t StringSetEnd(const std::vector<uint8_t> &Table, size_t Start) {
+  if (Start + 1 < Table.size() && Table[Start] == 0) {
+    return Table[Start + 1] == 0 ? Start + 2 : 0;  // no strings: two NULs
+  }
+  for (size_t At = Start; At + 1 < Table.size(); At++) {
+    if (Table[At] == 0 && Table[At + 1] == 0) {
+      return At + 2;
+    }
+  }
+  return 0;
+}
+
+std::string Describe(const SmbiosRecordSpan &Record) {
+  return "type " + std::to_string(Record.Type) + " record (handle " + Hex(Record.Handle) + ")";
+}
+
+// Faults are told at Base + their offset in Table: the table's place in its
+// file.
+bool ReadRecord(const std::vector<uint8_t> &Table, size_t Base, size_t Offset, SmbiosRecordSpan &Record,
+                std::string &Error) {
+  if (Table.size() - Offset < kHeaderSize) {
+    return Fail(Error, Base + Offset,
+                "a record header needs 4 bytes, " + std::to_string(Table.size() - Offset) + " are left in the table");
+  }
+  Record = {Offset, 0, Table[Offset], Table[Offset + 1], static_cast<uint16_t>(ReadLe(Table, Offset + 2, 2))};
+  if (Record.Length < kHeaderSize) {
+    return Fail(Error, Base + Offset, Describe(Record) + ": length " + std::to_string(Record.Length) + " is below 4");
+  }
+  if (Offset + Record.Length > Table.size()) {
+    return Fail(Error, Base + Offset,
+                Describe(Record) + ": the formatted area of length " + std::to_string(Record.Length) +
+                    " runs past the end of the table");
+  }
+  size_t End = StringSetEnd(Table, Offset + Record.Length);
+  if (End == 0) {
+    return Fail(Error, Base + Offset + Record.Length,
+                Describe(Record) + ": the string set has no terminator (two NULs) before the end of the table");
+  }
+  Record.Size = End - Offset;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Entry points
+
+struct EntryPointKind {
+  const char *Anchor;
+  size_t Length;         // of the entry point, when it has no length byte
+  size_t LengthField;    // offset of the entry point's own length byte, or 0
+  size_t AddressOffset;  // of the table address
+  size_t AddressSize;
+  size_t SizeOffset;  // of the table length
+  size_t SizeSize;
+  bool SizeIsMaximum;  // the table may end before it, at its end-of-table record
+};
+
+// The 64-bit, the 32-bit (with its "_DMI_" part at 0x10) and the legacy
+// entry point. The checksum covers the entry point's length.
+constexpr EntryPointKind kEntryPoints[] = {
+    {"_SM3_", 0x18, 6, 0x10, 8, 0x0C, 4, true},
+    {"_SM_", 0x1F, 5, 0x18, 4, 0x16, 2, false},
+    {"_DMI_", 0x0F, 0, 0x08, 4, 0x06, 2, false},
+};
+
+const EntryPointKind *FindEntryPoint(const std::vector<uint8_t> &File) {
+  for (const EntryPointKind &Kind : kEntryPoints) {
+    size_t AnchorSize = std::strlen(Kind.Anchor);
+    if (File.size() >= AnchorSize && std::memcmp(File.data(), Kind.Anchor, AnchorSize) == 0) {
+      return &Kind;
+    }
+  }
+  return nullptr;
+}
+
+uint8_t ByteSum(const std::vector<uint8_t> &Bytes, size_t Length) {
+  uint8_t Sum = 0;
+  for (size_t Index = 0; Index < Length; Index++) {
+    Sum = static_cast<uint8_t>(Sum + Bytes[Index]);
+  }
+  return Sum;
+}
+
+// The table that the entry point at the file's start places.
+bool TableOfEntryPoint(const std::vector<uint8_t> &File, const EntryPointKind &Kind, std::vector<uint8_t> &Table,
+                       std::string &Error) {
+  std::string Name = std::string("the ") + Kind.Anchor + " entry point";
+  size_t Fields = std::max(Kind.AddressOffset + Kind.AddressSize, Kind.SizeOffset + Kind.SizeSize);
+  size_t Length = Kind.LengthField != 0 && File.size() > Kind.LengthField ? File[Kind.LengthField] : Kind.Length;
+  if (File.size() < std::max(Length, Fields) || Length < Fields) {
+    return Fail(Error, 0, Name + " is cut short: it needs " + std::to_string(Kind.Length) + " bytes");
+  }
+  if (ByteSum(File, Length) != 0) {
+    return Fail(Error, 0, Name + "'s checksum does not hold");
+  }
+  uint64_t Address = ReadLe(File, Kind.AddressOffset, Kind.AddressSize);
+  uint64_t Size = ReadLe(File, Kind.SizeOffset, Kind.SizeSize);
+  if (Address < Length || Address > File.size()) {
+    return Fail(Error, Kind.AddressOffset,
+                Name + " places the table at " + Hex(Address) + ", outside the file of " + std::to_string(File.size()) +
+                    " bytes");
+  }
+  uint64_t Available = File.size() - Address;
+  if (Size > Available && !Kind.SizeIsMaximum) {
+    return Fail(Error, Kind.SizeOffset,
+                Name + "'s table of " + std::to_string(Size) + " bytes runs past the end of the file");
+  }
+  Size = std::min(Size, Available);
+  Table.assign(File.begin() + static_cast<std::ptrdiff_t>(Address),
+               File.begin() + static_cast<std::ptrdiff_t>(Address + Size));
+  return true;
+}
+
+void PutLe(std::vector<uint8_t> &Bytes, size_t Offset, uint64_t Value, size_t Size) {
+  for (size_t Index = 0; Index < Size; Index++) {
+    Bytes[Offset + Index] = static_cast<uint8_t>(Value >> (8 * Index));
+  }
+}
+
+bool SplitTable(const std::vector<uint8_t> &Table, size_t Base, std::vector<SmbiosRecordSpan> &Records,
+                std::string &Error) {
+  Records.clear();
+  std::set<uint16_t> Handles;
+  for (size_t Offset = 0; Offset < Table.size();) {
+    SmbiosRecordSpan Record;
+    if (!ReadRecord(Table, Base, Offset, Record, Error)) {
+      return false;
+    }
+    if (!Handles.insert(Record.Handle).second) {
+      return Fail(Error, Base + Offset, Describe(Record) + ": an earlier record has the same handle");
+    }
+    Records.push_back(Record);
+    if (Record.Type == kEndOfTableType) {
+      break;
+    }
+    Offset += Record.Size;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SplitSmbiosTable(const std::vector<uint8_t> &Table, std::vector<SmbiosRecordSpan> &Records, std::string &Error) {
+  return SplitTable(Table, 0, Records, Error);
+}
+
+bool CheckSmbiosTable(const std::vector<uint8_t> &Table, std::string &Error) {
+  std::vector<SmbiosRecordSpan> Records;
+  return SplitSmbiosTable(Table, Records, Error);
+}
+
+bool LoadSmbiosFile(const std::filesystem::path &Path, std::vector<uint8_t> &Table, std::string &Error) {
+  std::ifstream In(Path, std::ios::binary);
+  if (!In) {
+    Error = Path.string() + ": cannot be read";
+    return false;
+  }
+  std::vector<uint8_t> File((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  std::string Fault;
+  std::vector<uint8_t> Found = File;
+  const EntryPointKind *Kind = FindEntryPoint(File);
+  bool Good = Kind == nullptr || TableOfEntryPoint(File, *Kind, Found, Fault);
+  size_t Base = Kind != nullptr && Good ? ReadLe(File, Kind->AddressOffset, Kind->AddressSize) : 0;
+  std::vector<SmbiosRecordSpan> Records;
+  Good = Good && SplitTable(Found, Base, Records, Fault);
+  if (Good && Records.empty()) {
+    Fault = "holds no SMBIOS record";
+    Good = false;
+  }
+  if (!Good) {
+    Error = Path.string() + ": " + Fault;
+    return false;
+  }
+  const SmbiosRecordSpan &Last = Records.back();
+  Table.insert(Table.end(), Found.begin(), Found.begin() + static_cast<std::ptrdiff_t>(Last.Offset + Last.Size));
+  return true;
+}
+
+bool WriteSmbiosDumpFile(const std::filesystem::path &Path, const std::vector<uint8_t> &Table, std::string &Error) {
+  std::vector<uint8_t> File(kDumpTableOffset, 0);
+  std::memcpy(File.data(), "_SM3_", 5);
+  File[6] = 0x18;  // entry point length
+  File[7] = 3;     // SMBIOS 3.0
+  File[10] = 1;    // entry point revision
+  PutLe(File, 0x0C, Table.size(), 4);
+  PutLe(File, 0x10, kDumpTableOffset, 8);
+  File[5] = static_cast<uint8_t>(0x100 - ByteSum(File, 0x18));
+  File.insert(File.end(), Table.begin(), Table.end());
+  std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+  if (!Out.write(reinterpret_cast<const char *>(File.data()), static_cast<std::streamsize>(File.size()))) {
+    Error = Path.string() + ": cannot be written";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace emu

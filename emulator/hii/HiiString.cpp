@@ -1,0 +1,319 @@
+// The HII String protocol over the database's string packages.
+#include "emulator/hii/HiiString.h"
+
+#include <strings.h>
+#include <algorithm>
+#include <cstring>
+
+#include "emulator/hii/HiiStringBlocks.h"
+#include "emulator/support/Ucs2.h"
+
+namespace emu {
+
+struct HiiString::ProtocolRecord {
+  EFI_HII_STRING_PROTOCOL Protocol;
+  UINT64 Signature;
+  HiiString *Self;
+};
+
+namespace {
+
+constexpr UINT64 kRecordSignature = 0x5254534949485545ull;  // "EUHIISTR"
+
+HiiString *Self(const EFI_HII_STRING_PROTOCOL *This) {
+  return HiiString::FromProtocol(This);
+}
+
+EFI_STATUS EFIAPI StrNewString(const EFI_HII_STRING_PROTOCOL *This, EFI_HII_HANDLE PackageList, EFI_STRING_ID *StringId,
+                               const CHAR8 *Language, const CHAR16 *LanguageName, const EFI_STRING String,
+                               const EFI_FONT_INFO *) {
+  return Self(This) ? Self(This)->NewString(PackageList, StringId, Language, LanguageName, String)
+                    : EFI_INVALID_PARAMETER;
+}
+
+EFI_STATUS EFIAPI StrGetString(const EFI_HII_STRING_PROTOCOL *This, const CHAR8 *Language, EFI_HII_HANDLE PackageList,
+                               EFI_STRING_ID StringId, EFI_STRING String, UINTN *StringSize,
+                               EFI_FONT_INFO **StringFontInfo) {
+  return Self(This) ? Self(This)->GetString(Language, PackageList, StringId, String, StringSize, StringFontInfo)
+                    : EFI_INVALID_PARAMETER;
+}
+
+EFI_STATUS EFIAPI StrSetString(const EFI_HII_STRING_PROTOCOL *This, EFI_HII_HANDLE PackageList, EFI_STRING_ID StringId,
+                               const CHAR8 *Language, const EFI_STRING String, const EFI_FONT_INFO *) {
+  return Self(This) ? Self(This)->SetString(PackageList, StringId, Language, String) : EFI_INVALID_PARAMETER;
+}
+
+EFI_STATUS EFIAPI StrGetLanguages(const EFI_HII_STRING_PROTOCOL *This, EFI_HII_HANDLE PackageList, CHAR8 *Languages,
+                                  UINTN *LanguagesSize) {
+  return Self(This) ? Self(This)->GetLanguages(PackageList, Languages, LanguagesSize) : EFI_INVALID_PARAMETER;
+}
+
+EFI_STATUS EFIAPI StrGetSecondaryLanguages(const EFI_HII_STRING_PROTOCOL *This, EFI_HII_HANDLE PackageList,
+                                           const CHAR8 *PrimaryLanguage, CHAR8 *SecondaryLanguages,
+                                           UINTN *SecondaryLanguagesSize) {
+  return Self(This) ? Self(This)->GetSecondaryLanguages(PackageList, PrimaryLanguage, SecondaryLanguages,
+                                                        SecondaryLanguagesSize)
+                    : EFI_INVALID_PARAMETER;
+}
+
+// One string package of a list: its place among the list's packages, its
+// bytes and what its header (Blocks: what its blocks) say.
+struct StringPackage {
+  UINTN Index;
+  std::span<const UINT8> Bytes;
+  StringPackageView View;
+};
+
+enum class Reading { Header, Blocks };
+
+// The list's string packages that read well, in list order. Reading a
+// string needs the headers only, editing the blocks as well.
+std::vector<StringPackage> StringPackagesOf(const HiiPackageList &List, Reading Depth) {
+  std::vector<StringPackage> Found;
+  for (UINTN Index = 0; Index < List.Packages.size(); Index++) {
+    const HiiPackage &Package = List.Packages[Index];
+    StringPackage Entry{Index, Package.Bytes, {}};
+    if (Package.Type == EFI_HII_PACKAGE_STRINGS &&
+        (Depth == Reading::Header ? ReadStringPackageHeader(Entry.Bytes, Entry.View)
+                                  : ReadStringPackage(Entry.Bytes, Entry.View))) {
+      Found.push_back(std::move(Entry));
+    }
+  }
+  return Found;
+}
+
+bool SameLanguage(const std::string &A, const char *B) {
+  return strcasecmp(A.c_str(), B) == 0;
+}
+
+const StringPackage *PackageOf(const std::vector<StringPackage> &Packages, const CHAR8 *Language) {
+  auto Found = std::find_if(Packages.begin(), Packages.end(), [&](const StringPackage &Package) {
+    return SameLanguage(Package.View.Language, Language);
+  });
+  return Found == Packages.end() ? nullptr : &*Found;
+}
+
+bool Defines(const StringPackage &Package, EFI_STRING_ID Id) {
+  std::optional<StringBlock> Block = LocateStringBlock(Package.Bytes, Id);
+  return Block && Block->Defines;
+}
+
+// Copies Text with its terminator to a caller's buffer sized in bytes.
+EFI_STATUS CopyOut(const void *Text, UINTN Size, void *Buffer, UINTN *BufferSize) {
+  bool Fits = *BufferSize >= Size;
+  *BufferSize = Size;
+  if (!Fits) {
+    return EFI_BUFFER_TOO_SMALL;
+  }
+  std::memcpy(Buffer, Text, Size);
+  return EFI_SUCCESS;
+}
+
+// The package of a language that the list lacks: the name string at
+// NameId (none when 0), then Text at Id, the ids before them skipped.
+std::vector<UINT8> NewLanguagePackage(const std::string &Language, EFI_STRING_ID NameId, std::u16string_view Name,
+                                      EFI_STRING_ID Id, const std::u16string &Text) {
+  std::vector<UINT8> Package = EmptyStringPackage(Language, NameId);
+  StringPackageView View;
+  if (NameId != 0) {
+    std::u16string NameText(Name);
+    ReadStringPackage(Package, View);
+    Package = *WithAddedId(Package, View, NameId, &NameText);
+  }
+  ReadStringPackage(Package, View);
+  return *WithAddedId(Package, View, Id, &Text);
+}
+
+bool BadBuffer(const void *Buffer, const UINTN *Size) {
+  return Size == nullptr || (*Size > 0 && Buffer == nullptr);
+}
+
+}  // namespace
+
+HiiString::HiiString(HiiDatabase &Database)
+    : Record_(new ProtocolRecord{{StrNewString, StrGetString, StrSetString, StrGetLanguages, StrGetSecondaryLanguages},
+                                 kRecordSignature,
+                                 this}),
+      Database_(Database) {}
+
+HiiString::~HiiString() = default;
+
+EFI_HII_STRING_PROTOCOL *HiiString::Protocol() {
+  return &Record_->Protocol;
+}
+
+HiiString *HiiString::FromProtocol(const EFI_HII_STRING_PROTOCOL *This) {
+  if (This == nullptr) {
+    return nullptr;
+  }
+  const ProtocolRecord *Record = reinterpret_cast<const ProtocolRecord *>(This);
+  return Record->Signature == kRecordSignature ? Record->Self : nullptr;
+}
+
+std::vector<std::string> HiiString::Languages(EFI_HII_HANDLE PackageList) const {
+  std::vector<std::string> Languages;
+  if (const HiiPackageList *List = Database_.Find(PackageList)) {
+    for (const StringPackage &Package : StringPackagesOf(*List, Reading::Header)) {
+      if (std::none_of(Languages.begin(), Languages.end(),
+                       [&](const std::string &Known) { return SameLanguage(Known, Package.View.Language.c_str()); })) {
+        Languages.push_back(Package.View.Language);
+      }
+    }
+  }
+  return Languages;
+}
+
+EFI_STATUS HiiString::GetLanguages(EFI_HII_HANDLE PackageList, CHAR8 *Languages, UINTN *LanguagesSize) const {
+  if (PackageList == nullptr || BadBuffer(Languages, LanguagesSize)) {
+    return EFI_INVALID_PARAMETER;
+  }
+  if (Database_.Find(PackageList) == nullptr) {
+    return EFI_NOT_FOUND;
+  }
+  std::string Joined;
+  for (const std::string &Language : HiiString::Languages(PackageList)) {
+    Joined += (Joined.empty() ? "" : ";") + Language;
+  }
+  return CopyOut(Joined.c_str(), Joined.size() + 1, Languages, LanguagesSize);
+}
+
+EFI_STATUS HiiString::GetSecondaryLanguages(EFI_HII_HANDLE PackageList, const CHAR8 *PrimaryLanguage,
+                                            CHAR8 *SecondaryLanguages, UINTN *SecondaryLanguagesSize) const {
+  if (PackageList == nullptr || PrimaryLanguage == nullptr || BadBuffer(SecondaryLanguages, SecondaryLanguagesSize)) {
+    return EFI_INVALID_PARAMETER;
+  }
+  const HiiPackageList *List = Database_.Find(PackageList);
+  if (List == nullptr) {
+    return EFI_NOT_FOUND;
+  }
+  std::vector<StringPackage> Packages = StringPackagesOf(*List, Reading::Header);
+  const StringPackage *Package = PackageOf(Packages, PrimaryLanguage);
+  if (Package == nullptr) {
+    return EFI_INVALID_LANGUAGE;
+  }
+  const std::string &Secondary = Package->View.SecondaryLanguages;
+  return CopyOut(Secondary.c_str(), Secondary.size() + 1, SecondaryLanguages, SecondaryLanguagesSize);
+}
+
+EFI_STATUS HiiString::GetString(const CHAR8 *Language, EFI_HII_HANDLE PackageList, EFI_STRING_ID StringId,
+                                CHAR16 *String, UINTN *StringSize, EFI_FONT_INFO **StringFontInfo) const {
+  if (Language == nullptr || PackageList == nullptr || StringId == 0 || BadBuffer(String, StringSize)) {
+    return EFI_INVALID_PARAMETER;
+  }
+  const HiiPackageList *List = Database_.Find(PackageList);
+  if (List == nullptr) {
+    return EFI_NOT_FOUND;
+  }
+  std::vector<StringPackage> Packages = StringPackagesOf(*List, Reading::Header);
+  const StringPackage *Package = PackageOf(Packages, Language);
+  if (Package == nullptr || !Defines(*Package, StringId)) {
+    bool Elsewhere = std::any_of(Packages.begin(), Packages.end(),
+                                 [&](const StringPackage &Other) { return Defines(Other, StringId); });
+    return Elsewhere ? EFI_INVALID_LANGUAGE : EFI_NOT_FOUND;
+  }
+  std::u16string Text;
+  if (ReadPackageString(Package->Bytes, StringId, Text) != StringRead::Found) {
+    return EFI_UNSUPPORTED;
+  }
+  if (StringFontInfo != nullptr) {
+    *StringFontInfo = nullptr;
+  }
+  return CopyOut(Text.c_str(), (Text.size() + 1) * sizeof(CHAR16), String, StringSize);
+}
+
+bool HiiString::IsReserved(EFI_HII_HANDLE PackageList, EFI_STRING_ID StringId) const {
+  auto Found = Reserved_.find(PackageList);
+  return Found != Reserved_.end() && Found->second.count(StringId) != 0;
+}
+
+std::optional<std::u16string> HiiString::Read(EFI_HII_HANDLE PackageList, EFI_STRING_ID StringId,
+                                              const std::string &Language) const {
+  UINTN Size = 0;
+  if (GetString(Language.c_str(), PackageList, StringId, nullptr, &Size, nullptr) != EFI_BUFFER_TOO_SMALL) {
+    return std::nullopt;
+  }
+  std::u16string Text(Size / sizeof(CHAR16), u'\0');
+  if (GetString(Language.c_str(), PackageList, StringId, reinterpret_cast<CHAR16 *>(Text.data()), &Size, nullptr) !=
+      EFI_SUCCESS) {
+    return std::nullopt;
+  }
+  Text.resize(Size / sizeof(CHAR16) - 1);
+  return Text;
+}
+
+EFI_STATUS HiiString::SetString(EFI_HII_HANDLE PackageList, EFI_STRING_ID StringId, const CHAR8 *Language,
+                                const CHAR16 *String) {
+  if (PackageList == nullptr || StringId == 0 || Language == nullptr || String == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  const HiiPackageList *List = Database_.Find(PackageList);
+  if (List == nullptr) {
+    return EFI_NOT_FOUND;
+  }
+  std::vector<StringPackage> Packages = StringPackagesOf(*List, Reading::Header);
+  const StringPackage *Package = PackageOf(Packages, Language);
+  StringPackageView View;
+  if (Package == nullptr || !(Defines(*Package, StringId) || IsReserved(PackageList, StringId)) ||
+      !ReadStringPackage(Package->Bytes, View) || FindStringBlock(View, StringId) == nullptr) {
+    return EFI_NOT_FOUND;
+  }
+  std::optional<std::vector<UINT8>> Changed = WithString(Package->Bytes, View, StringId, Ucs2View(String));
+  if (!Changed) {
+    return EFI_OUT_OF_RESOURCES;
+  }
+  return Database_.ReplacePackage(PackageList, Package->Index, *Changed);
+}
+
+EFI_STATUS HiiString::NewString(EFI_HII_HANDLE PackageList, EFI_STRING_ID *StringId, const CHAR8 *Language,
+                                const CHAR16 *LanguageName, const CHAR16 *String) {
+  if (PackageList == nullptr || StringId == nullptr || Language == nullptr || String == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  const HiiPackageList *List = Database_.Find(PackageList);
+  if (List == nullptr) {
+    return EFI_NOT_FOUND;
+  }
+  std::vector<StringPackage> Packages = StringPackagesOf(*List, Reading::Blocks);
+  EFI_STRING_ID Last = 0;
+  for (const StringPackage &Package : Packages) {
+    Last = std::max(Last, Package.View.LastId());
+  }
+  const StringPackage *Target = PackageOf(Packages, Language);
+  // A new package takes its language name as a string of its own, first.
+  bool Named = Target == nullptr && LanguageName != nullptr;
+  if (Last + (Named ? 2u : 1u) > 0xFFFFu) {
+    return EFI_OUT_OF_RESOURCES;
+  }
+  EFI_STRING_ID NameId = Named ? static_cast<EFI_STRING_ID>(Last + 1) : 0;
+  EFI_STRING_ID NewId = static_cast<EFI_STRING_ID>(Last + (Named ? 2 : 1));
+
+  // Every edit is made first, then stored, so that a failure changes nothing.
+  std::vector<std::pair<UINTN, std::vector<UINT8>>> Replacements;
+  std::u16string Text(Ucs2View(String));
+  for (const StringPackage &Package : Packages) {
+    std::optional<std::vector<UINT8>> Grown =
+        WithAddedId(Package.Bytes, Package.View, NewId, &Package == Target ? &Text : nullptr);
+    if (!Grown) {
+      return EFI_OUT_OF_RESOURCES;
+    }
+    Replacements.emplace_back(Package.Index, std::move(*Grown));
+  }
+  std::vector<UINT8> Added;
+  if (Target == nullptr) {
+    Added = NewLanguagePackage(Language, NameId, Named ? Ucs2View(LanguageName) : std::u16string_view(), NewId, Text);
+  }
+  for (const auto &[Index, Bytes] : Replacements) {
+    Database_.ReplacePackage(PackageList, Index, Bytes);
+  }
+  Reserved_[PackageList].insert(NewId);
+  if (Named) {
+    Reserved_[PackageList].insert(NameId);
+  }
+  if (!Added.empty()) {
+    Database_.AppendPackage(PackageList, Added);
+  }
+  *StringId = NewId;
+  return EFI_SUCCESS;
+}
+
+}  // namespace emu

@@ -1,0 +1,213 @@
+#include "emulator/machine/Machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "emulator/uefi/BootServices.h"
+#include "emulator/hii/ConfigRouting.h"
+#include "emulator/browser/FormBrowser.h"
+#include "emulator/uefi/ModuleState.h"
+#include "emulator/profile/ProfilePlatform.h"
+#include "emulator/vendor/SystemInfoTrigger.h"
+#include "startup/Setup.h"
+
+namespace emu {
+namespace {
+
+Machine *CurrentMachine = nullptr;
+
+[[noreturn]] void Die(const char *Why) {
+  std::fprintf(stderr, "emulated machine: %s\n", Why);
+  std::abort();
+}
+
+}  // namespace
+
+// Everything that lasts one boot, in the order it is built.
+struct Machine::BootState {
+  explicit BootState(Machine &Owner)
+      : Events(Owner.Faults_),
+        Pool(Owner.Faults_),
+        Protocols(Events, Pool, Owner.Faults_),
+        Images(Protocols, Owner.Volume_, Owner.Faults_),
+        System(&BootServicesTable, BindRuntimeServices(Owner.Runtime_)) {
+    Images.SetSystemTable(System.Table());
+  }
+
+  EventManager Events;
+  PoolAllocator Pool;
+  ProtocolDatabase Protocols;
+  ImageLoader Images;
+  EFI_BOOT_SERVICES BootServicesTable = [] {
+    EFI_BOOT_SERVICES Table;
+    FillBootServices(&Table);
+    return Table;
+  }();
+  emu::SystemTable System;
+  HiiDatabase Hii;
+  HiiString HiiStrings{Hii};
+  InfoStringService InfoStrings{Protocols, HiiStrings};
+  std::unique_ptr<FormBrowser> Browser;
+  EFI_HANDLE ConsoleOutHandle = nullptr;
+  EFI_HANDLE HiiDatabaseHandle = nullptr;
+  EFI_HANDLE SystemInfoTriggerHandle = nullptr;
+  EFI_HANDLE DriverImageHandle = nullptr;
+  UINT64 StalledMicroseconds = 0;
+  UINT32 MonotonicLow = 0;
+};
+
+Machine::Machine(MachineOptions Options)
+    : Options_(std::move(Options)),
+      Runtime_(Variables_),
+      Volume_(kFirmwareVolumeGuid),
+      Console_(Options_.EchoConsole),
+      Cpu_(Faults_) {
+  if (CurrentMachine != nullptr) {
+    Die("a second machine while one exists");
+  }
+  CurrentMachine = this;
+  if (Options_.Platform) {
+    Platform_ = std::make_unique<ProfilePlatform>(*Options_.Platform, *this);
+  }
+  std::string SmbiosFault;
+  if (Options_.Platform && !Smbios_.SetTable(Options_.Platform->SmbiosTable, SmbiosFault)) {
+    Die(("the profile's SMBIOS table is malformed: " + SmbiosFault).c_str());
+  }
+}
+
+Machine::~Machine() {
+  Boot_.reset();
+  CurrentMachine = nullptr;
+}
+
+Machine &Machine::Current() {
+  if (CurrentMachine == nullptr) {
+    Die("a firmware service was called with no machine");
+  }
+  return *CurrentMachine;
+}
+
+Machine *Machine::CurrentOrNull() { return CurrentMachine; }
+
+bool Machine::AttachNvram(const std::string &Path, std::string *Error) {
+  return Variables_.AttachFile(Path, Error);
+}
+
+Machine::BootState &Machine::State() {
+  if (Boot_ == nullptr) {
+    Die("boot-services state used before PowerOn");
+  }
+  return *Boot_;
+}
+
+// ---------------------------------------------------------------------------
+// The boot
+
+void Machine::PowerOn() {
+  Boot_.reset();
+  module_state::Restore();
+  Boot_ = std::make_unique<BootState>(*this);
+  BootCount_++;
+  DriverStatus_.reset();
+  VariablesBefore_.clear();
+
+  BootState &Boot = *Boot_;
+  Boot.ConsoleOutHandle = InstallProtocol(gEfiSimpleTextOutProtocolGuid, Console_.Protocol());
+  Boot.System.SetConsoleOut(Boot.ConsoleOutHandle, Console_.Protocol());
+  Boot.HiiDatabaseHandle = InstallProtocol(gEfiHiiDatabaseProtocolGuid, Boot.Hii.Protocol());
+  InstallProtocol(gEfiHiiStringProtocolGuid, Boot.HiiStrings.Protocol());
+  InstallConfigRouting(*this);
+  Boot.Browser = std::make_unique<FormBrowser>(*this);
+  Boot.Browser->Install();
+  Smbios_.Publish(Boot.Protocols, Boot.System);
+  InstallProtocol(gInfoStringProtocolGuid, Boot.InfoStrings.Protocol());
+  Boot.Images.InstallVolumeHandle();
+  Boot.DriverImageHandle = Boot.Images.AddDispatchedImage(kSetupDriverFileGuid);
+  if (Platform_) {
+    Platform_->PowerOn();
+  }
+}
+
+void Machine::RunBeforeDriverHooks() {
+  for (const Hook &Step : BeforeHooks_) {
+    Step(*this);
+  }
+}
+
+EFI_STATUS Machine::StartDriver() {
+  BootState &Boot = State();
+  VariablesBefore_ = Variables_.Variables();
+  ImageEntryPoint Entry = Options_.DriverEntry ? Options_.DriverEntry : ImageEntryPoint(SetupDriverEntryPoint);
+  EFI_STATUS Status = Entry(Boot.DriverImageHandle, Boot.System.Table());
+  DriverStatus_ = Status;
+  if (Boot.Events.CurrentTpl() != TPL_APPLICATION) {
+    Faults_.Record(FaultArea::Events, "the driver's entry point returned at TPL " +
+                                          std::to_string(Boot.Events.CurrentTpl()));
+  }
+  return Status;
+}
+
+void Machine::SignalEndOfDxe() { State().Events.SignalGroup(gEfiEndOfDxeEventGroupGuid); }
+
+void Machine::InstallSystemInfoTrigger() {
+  BootState &Boot = State();
+  if (Boot.SystemInfoTriggerHandle == nullptr) {
+    Boot.SystemInfoTriggerHandle = emu::InstallSystemInfoTrigger(Boot.Protocols);
+  }
+}
+
+void Machine::RunAfterDriverHooks() {
+  for (const Hook &Step : AfterHooks_) {
+    Step(*this);
+  }
+}
+
+EFI_STATUS Machine::Boot() {
+  PowerOn();
+  RunBeforeDriverHooks();
+  EFI_STATUS Status = StartDriver();
+  SignalEndOfDxe();
+  InstallSystemInfoTrigger();
+  RunAfterDriverHooks();
+  return Status;
+}
+
+EFI_STATUS Machine::Reboot() {
+  Variables_.Reset();
+  Runtime_.ClearResets();
+  return Boot();
+}
+
+EFI_HANDLE Machine::InstallProtocol(const EFI_GUID &Protocol, VOID *Interface) {
+  EFI_HANDLE Handle = nullptr;
+  State().Protocols.InstallProtocolInterface(&Handle, &Protocol, EFI_NATIVE_INTERFACE, Interface);
+  return Handle;
+}
+
+// ---------------------------------------------------------------------------
+// This boot's state
+
+EFI_SYSTEM_TABLE *Machine::SystemTable() { return State().System.Table(); }
+EFI_BOOT_SERVICES *Machine::BootServices() { return &State().BootServicesTable; }
+EFI_RUNTIME_SERVICES *Machine::RuntimeServices() { return State().System.Table()->RuntimeServices; }
+emu::SystemTable &Machine::Tables() { return State().System; }
+PoolAllocator &Machine::Pool() { return State().Pool; }
+EventManager &Machine::Events() { return State().Events; }
+ProtocolDatabase &Machine::Protocols() { return State().Protocols; }
+ImageLoader &Machine::Images() { return State().Images; }
+FormBrowser &Machine::Browser() { return *State().Browser; }
+
+HiiDatabase &Machine::Hii() { return State().Hii; }
+HiiString &Machine::HiiStrings() { return State().HiiStrings; }
+InfoStringService &Machine::InfoStrings() { return State().InfoStrings; }
+EFI_HANDLE Machine::DriverImageHandle() { return State().DriverImageHandle; }
+EFI_HANDLE Machine::ConsoleOutHandle() { return State().ConsoleOutHandle; }
+EFI_HANDLE Machine::HiiDatabaseHandle() { return State().HiiDatabaseHandle; }
+EFI_HANDLE Machine::SystemInfoTriggerHandle() { return State().SystemInfoTriggerHandle; }
+UINT64 Machine::StalledMicroseconds() { return State().StalledMicroseconds; }
+void Machine::Stall(UINTN Microseconds) { State().StalledMicroseconds += Microseconds; }
+
+// The high 32 bits count the boots, the low ones the calls within a boot.
+UINT64 Machine::NextMonotonicCount() { return ((UINT64)BootCount_ << 32) | State().MonotonicLow++; }
+
+}  // namespace emu

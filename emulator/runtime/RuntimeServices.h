@@ -1,0 +1,105 @@
+// The emulated platform's EFI_RUNTIME_SERVICES table and the state behind it.
+//
+// API in brief (namespace emu):
+//
+//   VariableStore Store;  ...
+//   RuntimeState Runtime(Store);
+//   Runtime.SetFixedTime(Time);          // GetTime gives Time until changed
+//   Runtime.FollowHostClock();           // or the host's local time (default)
+//   EFI_RUNTIME_SERVICES *Rt = BindRuntimeServices(Runtime);
+//   SystemTable.RuntimeServices = Rt;    // the driver calls through Rt
+//   ...
+//   if (Runtime.ResetRequested()) { Runtime.Resets().back().Type ... }
+//   Runtime.ClearResets();
+//
+// The table's functions are plain function pointers without a context, so
+// they act on the RuntimeState bound last (one per process at a time).
+// Without a bound state they return EFI_NOT_READY (ResetSystem does
+// nothing). Destroying the bound state unbinds it.
+//
+// Members: GetTime, SetTime, GetVariable, SetVariable, GetNextVariableName,
+// QueryVariableInfo and ResetSystem work; every other one returns
+// EFI_UNSUPPORTED. The header carries the runtime-services signature, the
+// 2.70 revision, the table's size and its CRC32.
+//
+// ResetSystem cannot leave the caller in a hosted build: it records the
+// request (type, status, reset data), tells the observer if one is set, and
+// returns. The machine decides what to do once the driver's call returns:
+// the Setup program boots again on the same variable store.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "emulator/runtime/VariableStore.h"
+#include "platform/UefiSpec.h"
+
+#ifndef EFI_UNSPECIFIED_TIMEZONE
+#define EFI_UNSPECIFIED_TIMEZONE 0x07FF
+#endif
+#define EFI_TIME_ADJUST_DAYLIGHT 0x01
+#define EFI_TIME_IN_DAYLIGHT 0x02
+
+namespace emu {
+
+struct ResetRequest {
+  EFI_RESET_TYPE Type = EfiResetCold;
+  EFI_STATUS Status = EFI_SUCCESS;
+  std::vector<UINT8> Data;  // the ResetData bytes as given (DataSize long)
+};
+
+// True when every field of Time is in range: a real date 1900-9999, time of
+// day, nanoseconds below 10^9, a time zone of -1440..1440 minutes or
+// EFI_UNSPECIFIED_TIMEZONE, and no daylight bits but the two defined ones.
+bool IsValidTime(const EFI_TIME &Time);
+
+class RuntimeState {
+ public:
+  using ResetObserver = std::function<void(const ResetRequest &)>;
+
+  explicit RuntimeState(VariableStore &Variables);
+  ~RuntimeState();
+  RuntimeState(const RuntimeState &) = delete;
+  RuntimeState &operator=(const RuntimeState &) = delete;
+
+  VariableStore &Variables() { return Variables_; }
+
+  // The clock. A fixed clock gives the same time at every GetTime, taken
+  // as given (an out-of-range time included, to play a bad real-time
+  // clock); a host clock follows the host's local time. SetTime sets a
+  // fixed clock to the new time and shifts a host clock by the difference.
+  void SetFixedTime(const EFI_TIME &Time);
+  void FollowHostClock();
+  bool ClockIsFixed() const { return Fixed_; }
+
+  EFI_STATUS GetTime(EFI_TIME *Time, EFI_TIME_CAPABILITIES *Capabilities) const;
+  EFI_STATUS SetTime(const EFI_TIME *Time);
+
+  void ResetSystem(EFI_RESET_TYPE Type, EFI_STATUS Status, UINTN DataSize, const VOID *Data);
+  bool ResetRequested() const { return !Resets_.empty(); }
+  const std::vector<ResetRequest> &Resets() const { return Resets_; }
+  void ClearResets() { Resets_.clear(); }
+  void SetResetObserver(ResetObserver Observer) { Observer_ = std::move(Observer); }
+
+  // The table that BindRuntimeServices hands out for this state.
+  EFI_RUNTIME_SERVICES *Table() { return &Table_; }
+
+ private:
+  VariableStore &Variables_;
+  EFI_RUNTIME_SERVICES Table_{};
+  bool Fixed_ = false;
+  EFI_TIME FixedTime_{};
+  INT64 HostOffsetSeconds_ = 0;  // added to the host clock
+  INT16 HostTimeZone_ = EFI_UNSPECIFIED_TIMEZONE;
+  UINT8 HostDaylight_ = 0;
+  std::vector<ResetRequest> Resets_;
+  ResetObserver Observer_;
+};
+
+// Makes State the one that the table's functions act on and returns its
+// table, header and CRC filled in.
+EFI_RUNTIME_SERVICES *BindRuntimeServices(RuntimeState &State);
+void UnbindRuntimeServices();
+RuntimeState *CurrentRuntimeState();
+
+}  // namespace emu

@@ -1,0 +1,89 @@
+#include "emulator/smm/SmmCommunication.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace emu {
+namespace {
+
+constexpr UINT64 kHeaderSize = SMM_COMMUNICATE_HEADER_SIZE;
+
+std::vector<SmmCommunication *> &LiveInstances() {
+  static std::vector<SmmCommunication *> Live;
+  return Live;
+}
+
+UINT64 ReadMessageLength(UINT64 Buffer) {
+  UINT64 Length = 0;
+  std::memcpy(&Length, reinterpret_cast<const UINT8 *>((UINTN)Buffer) + 16, sizeof(Length));
+  return Length;
+}
+
+}  // namespace
+
+SmmCommunication::SmmCommunication(const SmmRegionTable &Regions)
+    : Regions_(Regions), Protocol_{CommunicateEntry} {
+  LiveInstances().push_back(this);
+}
+
+SmmCommunication::~SmmCommunication() { std::erase(LiveInstances(), this); }
+
+EFI_STATUS EFIAPI SmmCommunication::CommunicateEntry(const EFI_SMM_COMMUNICATION_PROTOCOL *This,
+                                                     VOID *CommBuffer, UINTN *CommSize) {
+  for (SmmCommunication *Owner : LiveInstances()) {
+    if (Owner->Protocol() == This) {
+      return Owner->Communicate(CommBuffer, CommSize);
+    }
+  }
+  return EFI_INVALID_PARAMETER;
+}
+
+// The header is read only once it is known to lie in a region, and the
+// message only once all of it does.
+EFI_STATUS SmmCommunication::CheckedSize(UINT64 Buffer, const UINTN *CommSize, UINT64 *MessageLength) const {
+  if (CommSize != nullptr) {
+    if (!Regions_.Contains(Buffer, *CommSize)) {
+      return EFI_ACCESS_DENIED;
+    }
+    if (*CommSize < kHeaderSize || ReadMessageLength(Buffer) > *CommSize - kHeaderSize) {
+      return EFI_BAD_BUFFER_SIZE;
+    }
+  } else {
+    if (!Regions_.Contains(Buffer, kHeaderSize)) {
+      return EFI_ACCESS_DENIED;
+    }
+    const UINT64 Length = ReadMessageLength(Buffer);
+    if (Length > UINT64_MAX - kHeaderSize || !Regions_.Contains(Buffer, kHeaderSize + Length)) {
+      return EFI_ACCESS_DENIED;
+    }
+  }
+  *MessageLength = ReadMessageLength(Buffer);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS SmmCommunication::Communicate(VOID *CommBuffer, UINTN *CommSize) {
+  if (CommBuffer == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  const UINT64 Buffer = (UINT64)(UINTN)CommBuffer;
+  UINT64 MessageLength = 0;
+  EFI_STATUS Status = CheckedSize(Buffer, CommSize, &MessageLength);
+  if (EFI_ERROR(Status)) {
+    return Status;
+  }
+  EFI_GUID Guid;
+  std::memcpy(&Guid, CommBuffer, sizeof(Guid));
+  auto Found = Handlers_.find(Guid);
+  if (Found == Handlers_.end()) {
+    return EFI_NOT_FOUND;
+  }
+  Status = Found->second({static_cast<UINT8 *>(CommBuffer) + kHeaderSize, (std::size_t)MessageLength});
+  if (CommSize != nullptr) {
+    *CommSize = kHeaderSize + MessageLength;
+  }
+  return Status;
+}
+
+}  // namespace emu
