@@ -110,19 +110,29 @@ class BrowserEngine {
   // Navigation: the form on display, moving to another (which remembers
   // the one left), and going back (from the first form: leaving).
   UINT16 CurrentForm() const { return Forms_.empty() ? 0 : Forms_.back(); }
+  std::size_t FormDepth() const { return Forms_.size(); }  // 1 on the form opened first
   EFI_STATUS GoToForm(UINT16 FormId);
   void Back();
 
   // Stores and values.
   const std::vector<StoreCopy> &Stores() const { return Stores_; }
+  bool Changed() const;  // a store holds a change not yet saved
   const StoreCopy *FindStore(const EFI_GUID &Guid, std::u16string_view Name) const;
   std::optional<UINT64> Value(UINT16 QuestionId) const;
   EFI_STATUS SetValue(UINT16 QuestionId, UINT64 NewValue);
   EFI_STATUS Select(UINT16 QuestionId);
   EFI_STATUS Submit();
   void Discard();
+  // The standard defaults of every question that has one, written into
+  // the edit copies (a screen's "load defaults"); no callback is made.
+  // Bytes that no default covers keep their values.
+  void LoadDefaults();
+  // Whether a question with EFI_IFR_FLAG_RESET_REQUIRED holds another
+  // value in the edit copy than as loaded or last saved.
+  bool ResetRequiredChanged() const;
 
   // Conditions.
+  bool Holds(const ifr::Expr &Test) const;
   bool IsVisible(UINT16 QuestionId) const;
   bool IsGrayed(UINT16 QuestionId) const;
   std::vector<DisplayItem> Items(UINT16 FormId) const;
@@ -160,7 +170,6 @@ class BrowserEngine {
   void DiscardScope(Scope Which, const ifr::Question *Entry);
 
   // BrowserEngineConditions.cpp
-  bool Holds(const ifr::Expr &Test) const;
   bool Hidden(const std::vector<ifr::Condition> &Conditions) const;
   bool Grayed(const std::vector<ifr::Condition> &Conditions) const;
   bool Selectable(const ifr::Question &Entry) const;

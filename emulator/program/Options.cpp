@@ -5,6 +5,7 @@
 
 #include "emulator/program/FormDump.h"
 #include "emulator/program/FormSetNames.h"
+#include "emulator/screen/Keys.h"
 #include "emulator/program/StringDump.h"
 #include <filesystem>
 #include <system_error>
@@ -104,6 +105,82 @@ bool TakeDumpForms(Cursor &At, Options &Parsed, std::string &Error) {
   return true;
 }
 
+bool TakeLanguage(Cursor &At, Options &Parsed, std::string &Error) {
+  std::string Code;
+  bool Good = Needs(At.Value(), Code, "--lang needs a language code, e.g. fr-FR", Error);
+  Parsed.Language = Code;
+  return Good;
+}
+
+// --show FORMSET [FORMID]
+bool TakeShow(Cursor &At, Options &Parsed, std::string &Error) {
+  if (!Needs(At.Value(), Parsed.ShowFormSet, "--show needs a form set", Error)) {
+    return false;
+  }
+  if (FindPackageListName(Parsed.ShowFormSet, true) == nullptr) {
+    Error = "--show: unknown form set '" + Parsed.ShowFormSet + "' (" + PackageListNamesText(true) + ")";
+    return false;
+  }
+  if (std::optional<std::string> Form = At.OptionalValue()) {
+    char *End = nullptr;
+    unsigned long Id = std::strtoul(Form->c_str(), &End, 0);
+    if (Form->empty() || *End != '\0' || Id == 0 || Id > 0xFFFF) {
+      Error = "--show: '" + *Form + "' is no form id (1 to 0xFFFF)";
+      return false;
+    }
+    Parsed.ShowFormId = static_cast<unsigned>(Id);
+  }
+  return true;
+}
+
+bool TakeJson(Cursor &, Options &Parsed, std::string &) {
+  Parsed.Json = true;
+  return true;
+}
+
+// The script is checked here, so that a wrong key name is a wrong command
+// line and nothing boots.
+// An empty list shows the first screen.
+bool TakeKeys(Cursor &At, Options &Parsed, std::string &Error) {
+  if (At.Inline) {
+    Parsed.KeyScript = *At.Inline;
+  } else if (At.Index + 1 < At.Arguments.size()) {
+    Parsed.KeyScript = At.Arguments[++At.Index];
+  } else {
+    Error = "--keys needs a list of keys, e.g. right,down,enter";
+    return false;
+  }
+  if (!setupscreen::ParseKeyScript(Parsed.KeyScript, &Error)) {
+    Error = "--keys: " + Error;
+    return false;
+  }
+  return true;
+}
+
+bool TakeScreens(Cursor &, Options &Parsed, std::string &) {
+  Parsed.Screens = true;
+  return true;
+}
+
+// --size COLSxROWS: 80x24 at least, 1000x1000 at most.
+bool TakeSize(Cursor &At, Options &Parsed, std::string &Error) {
+  std::string Text;
+  if (!Needs(At.Value(), Text, "--size needs COLUMNSxROWS, e.g. 100x31", Error)) {
+    return false;
+  }
+  unsigned Columns = 0, Rows = 0;
+  char Tail = 0;
+  if (std::sscanf(Text.c_str(), "%ux%u%c", &Columns, &Rows, &Tail) != 2 || Columns < 80 || Rows < 24 ||
+      Columns > 1000 || Rows > 1000) {
+    Error = "--size: '" + Text + "' is not COLUMNSxROWS of 80x24 to 1000x1000";
+    return false;
+  }
+  Parsed.Columns = Columns;
+  Parsed.Rows = Rows;
+  return true;
+}
+
+
 struct OptionRule {
   const char *Name;
   const char *Alias;  // or null
@@ -117,10 +194,17 @@ constexpr OptionRule kRules[] = {
     {"--nvram", nullptr, Mode::Default, TakeNvram, Mode::Default},
     {"--no-nvram", nullptr, Mode::Default, TakeNoNvram, Mode::Default},
     {"--platform", nullptr, Mode::Default, TakePlatform, Mode::Default},
+    {"--lang", nullptr, Mode::Default, TakeLanguage, Mode::Default},
+    {"--setup", nullptr, Mode::Setup, TakeNothing, Mode::Default},
     {"--report", nullptr, Mode::Report, TakeNothing, Mode::Default},
     {"--dump-vars", nullptr, Mode::DumpVariables, TakeNothing, Mode::Default},
     {"--dump-strings", nullptr, Mode::DumpStrings, TakeDumpStrings, Mode::Default},
     {"--dump-forms", nullptr, Mode::DumpForms, TakeDumpForms, Mode::Default},
+    {"--show", nullptr, Mode::Show, TakeShow, Mode::Default},
+    {"--json", nullptr, Mode::Default, TakeJson, Mode::Show},
+    {"--keys", nullptr, Mode::Keys, TakeKeys, Mode::Default},
+    {"--screens", nullptr, Mode::Default, TakeScreens, Mode::Keys},
+    {"--size", nullptr, Mode::Default, TakeSize, Mode::Keys},
 };
 
 const OptionRule *FindRule(const std::string &Argument, std::optional<std::string> &Inline) {

@@ -11,6 +11,7 @@
 #include "emulator/program/Boot.h"
 #include "emulator/program/FormDump.h"
 #include "emulator/program/Report.h"
+#include "emulator/program/SetupModes.h"
 #include "emulator/program/StringDump.h"
 #include "emulator/support/Status.h"
 
@@ -85,11 +86,14 @@ constexpr ModeRule kModes[] = {
     {Mode::DumpVariables, true, RunDumpVariables},
     {Mode::DumpStrings, true, RunDumpStrings},
     {Mode::DumpForms, true, RunDumpForms},
+    {Mode::Show, true, RunShow},
+    {Mode::Keys, true, RunKeys},
+    {Mode::Setup, true, RunSetup},
 };
 
 const ModeRule &RuleOf(Mode Which) {
   if (Which == Mode::Default) {
-    Which = Mode::Report;
+    Which = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) ? Mode::Setup : Mode::Report;
   }
   for (const ModeRule &Rule : kModes) {
     if (Rule.Which == Which) {
@@ -121,9 +125,15 @@ int RunProgram(const Options &Parsed) {
   if (Machine == nullptr) {
     return kExitFailure;
   }
+  if (Parsed.Language) {
+    SetLanguageBeforeBoot(*Machine, *Parsed.Language);
+  }
   std::optional<EFI_STATUS> Status = BootUntilSettled(*Machine, false, Info, Rule.Brief ? BriefReport : FullReport);
   if (!Status) {
     return kExitFailure;
+  }
+  if (Parsed.Language && !HasLanguage(*Machine, *Parsed.Language)) {
+    return kExitUsage;
   }
   return ExitCheck(*Machine, *Status, Rule.Run(*Machine, Parsed));
 }
