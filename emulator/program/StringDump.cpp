@@ -10,6 +10,7 @@
 #include "emulator/support/Ucs2.h"
 #include "emulator/program/FormSetNames.h"
 #include "platform/SetupProtocols.h"
+#include "emulator/support/Hex.h"
 
 namespace setupsim {
 namespace {
@@ -53,11 +54,7 @@ bool HasLanguage(emu::Machine &Machine, EFI_HII_HANDLE Handle, const std::string
   return false;
 }
 
-std::string Hex(unsigned Value, int Digits) {
-  char Text[16];
-  std::snprintf(Text, sizeof(Text), "0x%0*X", Digits, Value);
-  return Text;
-}
+std::string Hex(unsigned Value, int Digits) { return emu::HexNumber(Value, (unsigned)Digits); }
 
 StringDumpResult PrintInfoItems(emu::Machine &Machine, const std::string &Language, std::ostream &Out,
                                 std::string &Error) {
