@@ -40,14 +40,15 @@ bool SetupSession::Confirm(const std::u16string &Title, const std::vector<std::u
   return false;
 }
 
-void SetupSession::Message(const std::u16string &Title, const std::vector<std::u16string> &Lines) {
+bool SetupSession::Acknowledge(const std::u16string &Title, const std::vector<std::u16string> &Lines) {
   Overlay Box{Title, Lines, {}, 0, false, {}, false, 0, u"Enter: continue"};
   Shown Open(Overlays_, Box);
   while (std::optional<KeyPress> Press = Ask()) {
     if (Press->Code == Key::Enter || Press->Code == Key::Escape) {
-      return;
+      return Press->Code == Key::Enter;
     }
   }
+  return false;
 }
 
 std::optional<std::u32string> SetupSession::EnterText(const std::u16string &Title,
@@ -57,8 +58,15 @@ std::optional<std::u32string> SetupSession::EnterText(const std::u16string &Titl
   Shown Open(Overlays_, Box);
   while (std::optional<KeyPress> Press = Ask()) {
     switch (Press->Code) {
-      case Key::Enter: return Box.Typed;
-      case Key::Escape: return std::nullopt;
+      case Key::Enter:
+      case Key::Escape: {
+        std::optional<std::u32string> Result;
+        if (Press->Code == Key::Enter) {
+          Result = Box.Typed;
+        }
+        std::fill(Box.Typed.begin(), Box.Typed.end(), U'\0');  // no copy of a password stays behind
+        return Result;
+      }
       case Key::Backspace:
         if (!Box.Typed.empty()) {
           Box.Typed.pop_back();
@@ -80,15 +88,17 @@ std::optional<std::u32string> SetupSession::EnterText(const std::u16string &Titl
       default: break;
     }
   }
+  std::fill(Box.Typed.begin(), Box.Typed.end(), U'\0');
   return std::nullopt;
 }
 
 std::optional<std::size_t> SetupSession::Choose(const std::u16string &Title,
-                                                const std::vector<std::u16string> &Choices, std::size_t Current) {
+                                                const std::vector<std::u16string> &Choices, std::size_t Current,
+                                                const std::vector<std::u16string> &Lines) {
   if (Choices.empty()) {
     return std::nullopt;
   }
-  Overlay Box{Title, {}, Choices, std::min(Current, Choices.size() - 1), false, {}, false, 0,
+  Overlay Box{Title, Lines, Choices, std::min(Current, Choices.size() - 1), false, {}, false, 0,
               u"Up/Down: choose   Enter: accept   Esc: cancel"};
   Shown Open(Overlays_, Box);
   while (std::optional<KeyPress> Press = Ask()) {

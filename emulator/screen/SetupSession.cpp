@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "emulator/browser/FormBrowser.h"
+#include "emulator/profile/ProfilePlatform.h"
+#include "emulator/screen/SessionDialogs.h"
 #include "emulator/screen/SetupOverlay.h"
 #include "emulator/support/Status.h"
 #include "platform/SetupProtocols.h"
@@ -55,9 +57,17 @@ void ScriptFrontend::Present(const Canvas &Screen, const std::optional<KeyPress>
 
 SetupSession::SetupSession(emu::Machine &Machine, Frontend &Front) : M_(Machine), Front_(Front) {}
 
-SetupSession::~SetupSession() { M_.Browser().Engine().Close(); }
+SetupSession::~SetupSession() {
+  M_.Browser().Engine().Close();
+  if (M_.Platform() != nullptr) {
+    M_.Platform()->Dialogs().SetPresenter(nullptr);
+  }
+}
 
 SessionEnd SetupSession::Run() {
+  if (M_.Platform() != nullptr) {
+    M_.Platform()->Dialogs().SetPresenter(std::make_shared<SessionDialogs>(*this));
+  }
   OpenSetup();
   while (!Left_) {
     std::optional<KeyPress> Press = Ask();

@@ -94,11 +94,12 @@ class SetupSession {
   // A box over the form, with its own keys: the dialogs of the driver
   // use these. None when left with escape or when the keys ran out.
   bool Confirm(const std::u16string &Title, const std::vector<std::u16string> &Lines);
-  void Message(const std::u16string &Title, const std::vector<std::u16string> &Lines);
+  void Message(const std::u16string &Title, const std::vector<std::u16string> &Lines) { Acknowledge(Title, Lines); }
+  bool Acknowledge(const std::u16string &Title, const std::vector<std::u16string> &Lines);  // false: escape
   std::optional<std::u32string> EnterText(const std::u16string &Title, const std::vector<std::u16string> &Lines,
                                           std::size_t MaxChars, bool Masked);
   std::optional<std::size_t> Choose(const std::u16string &Title, const std::vector<std::u16string> &Choices,
-                                    std::size_t Current);
+                                    std::size_t Current, const std::vector<std::u16string> &Lines = {});
 
   std::size_t Tab() const { return Tab_; }
   unsigned Reboots() const { return Reboots_; }
