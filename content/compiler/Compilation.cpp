@@ -30,7 +30,7 @@ const syntax::Statement *FormSetOf(const syntax::File &file, Reporter &reporter)
   const syntax::Statement *found = nullptr;
   size_t count = 0;
   for (const syntax::Statement &statement : file.statements) {
-    if (statement.keyword.text != "formset") continue;
+    if (statement.kind != Keyword::FormSet) continue;
     if (++count == 1) found = &statement;
   }
   if (count != 1) {
@@ -44,7 +44,7 @@ const syntax::Statement *FormSetOf(const syntax::File &file, Reporter &reporter)
 
 void RejectFormSets(const syntax::File &file, Reporter &reporter) {
   for (const syntax::Statement &statement : file.statements) {
-    if (statement.keyword.text == "formset") {
+    if (statement.kind == Keyword::FormSet) {
       reporter.Report(Diag::NotAllowedHere, statement.keyword.location,
                       {"formset", "in a declaration file; give it a file and block of its own"});
     }
