@@ -243,7 +243,7 @@ std::optional<model::Default> FormSetChecker::LowerDefault(const syntax::Stateme
       reporter_.Report(Diag::UnknownDefaultStore, store->location, {store->text});
       return std::nullopt;
     }
-    result.defaultId = found->second;
+    result.defaultId = found->second.id;
   }
   std::optional<uint64_t> value = type == kTypeDate   ? DateValue(*statement.head)
                                   : type == kTypeTime ? TimeValue(*statement.head)

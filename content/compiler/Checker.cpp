@@ -54,7 +54,10 @@ void Declarations::Add(const syntax::File &file, Reporter &reporter) {
 
 bool Declarations::Claim(const syntax::Name &name, Reporter &reporter) {
   auto [first, inserted] = declaredAt_.emplace(name.text, name.location);
-  if (!inserted) reporter.Report(Diag::Redeclared, name.location, {name.text, first->second.Format()});
+  if (!inserted) {
+    reporter.Report(Diag::Redeclared, name.location, {name.text})
+        .AddNote(Diag::FirstDeclaredHere, first->second, {name.text});
+  }
   return inserted;
 }
 
@@ -138,7 +141,7 @@ std::optional<model::FormSet> FormSetChecker::Run(const syntax::Statement &forms
     }
     for (const syntax::Value &each : classes->flags) result.classGuids.push_back(GuidOf(each));
     if (result.classGuids.size() > kMaxClassGuids) {
-      reporter_.Report(Diag::AttributeKind, classes->location, {"classguid", "at most three GUIDs"});
+      reporter_.Report(Diag::TooManyClassGuids, classes->location, {std::to_string(result.classGuids.size())});
     }
   }
   if (const syntax::Value *value = attributes.Get("class")) result.classValue = static_cast<uint16_t>(Number(value, 2));
@@ -198,8 +201,11 @@ void FormSetChecker::DeclareDefaultStore(const syntax::Statement &statement) {
   }
   const syntax::Value &name = *statement.head;
   const syntax::Value *id = RawAttribute(statement, "attribute", syntax::ValueKind::Number);
-  if (!defaultStores_.emplace(name.text, id != nullptr ? static_cast<uint16_t>(id->number) : 0).second) {
-    reporter_.Report(Diag::Redeclared, name.location, {name.text, "an earlier defaultstore of this form set"});
+  const uint16_t number = id != nullptr ? static_cast<uint16_t>(id->number) : 0;
+  auto [first, inserted] = defaultStores_.emplace(name.text, DefaultStoreEntry{number, name.location});
+  if (!inserted) {
+    reporter_.Report(Diag::Redeclared, name.location, {name.text})
+        .AddNote(Diag::FirstDeclaredHere, first->second.declaredAt, {name.text});
   }
 }
 
@@ -212,7 +218,8 @@ void FormSetChecker::CollectQuestions(const std::vector<syntax::Statement> &body
     if (id != nullptr) {
       auto [first, inserted] = questions_.emplace(id->number, id->location);
       if (!inserted) {
-        reporter_.Report(Diag::DuplicateQuestionId, id->location, {Hex16(id->number), first->second.Format()});
+        reporter_.Report(Diag::DuplicateQuestionId, id->location, {Hex16(id->number)})
+            .AddNote(Diag::FirstUsedHere, first->second, {"question id " + Hex16(id->number)});
       }
       const syntax::Value *storage = RawAttribute(statement, "varid", syntax::ValueKind::Storage);
       std::optional<BoundStorage> bound = storage != nullptr ? Storage(storage->storage, false) : std::nullopt;
@@ -281,7 +288,8 @@ model::Form FormSetChecker::LowerForm(const syntax::Statement &statement, const 
     form.formId = static_cast<uint16_t>(Number(id, 2));
     auto [first, inserted] = forms_.emplace(id->number, id->location);
     if (!inserted) {
-      reporter_.Report(Diag::DuplicateFormId, id->location, {Hex16(id->number), first->second.Format()});
+      reporter_.Report(Diag::DuplicateFormId, id->location, {Hex16(id->number)})
+          .AddNote(Diag::FirstUsedHere, first->second, {"form id " + Hex16(id->number)});
     }
   }
   form.title = StringId(attributes.Get("title"));

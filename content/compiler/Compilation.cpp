@@ -34,9 +34,7 @@ const syntax::Statement *FormSetOf(const syntax::File &file, Reporter &reporter)
     if (++count == 1) found = &statement;
   }
   if (count != 1) {
-    std::string text = "'" + file.source->path + "' holds " + std::to_string(count) +
-                       " formsets; a form set file holds exactly one";
-    reporter.Report(Diag::FormSetFileContent, SourceLocation{file.source, 0, 0}, {text});
+    reporter.Report(Diag::FormSetCount, SourceLocation{file.source, 0, 0}, {file.source->path, std::to_string(count)});
     return nullptr;
   }
   return found;
@@ -65,7 +63,7 @@ std::optional<CompileOutput> Compile(const CompileInput &input, Reporter &report
   CompileOutput output;
   output.languages = ReadLanguages(input, reporter);
   if (output.languages.empty()) {
-    reporter.Report(Diag::BadCommandLine, SourceLocation{}, {"no string source given"});
+    reporter.Report(Diag::NoStringSource, SourceLocation{});
     return std::nullopt;
   }
   StringNames names(output.languages[0]);

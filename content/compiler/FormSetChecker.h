@@ -87,7 +87,11 @@ class FormSetChecker {
 
   std::map<std::string, const model::VarStore *> stores_;  // used by this form set
   std::map<uint16_t, std::string> storeIds_;
-  std::map<std::string, uint16_t> defaultStores_;
+  struct DefaultStoreEntry {
+    uint16_t id;
+    SourceLocation declaredAt;
+  };
+  std::map<std::string, DefaultStoreEntry> defaultStores_;
   std::map<std::tuple<uint16_t, uint16_t, uint8_t>, uint16_t> bindings_;  // first question on each storage
   std::map<uint64_t, SourceLocation> questions_;
   std::map<uint64_t, SourceLocation> forms_;
