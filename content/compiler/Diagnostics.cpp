@@ -85,7 +85,10 @@ std::string Diagnostic::Format() const {
   char number[8];
   std::snprintf(number, sizeof number, "%c%04u", note ? 'N' : 'E', static_cast<unsigned>(id));
   std::string text = location.Format() + (note ? ": note " : ": error ") + number + ": " + message;
-  for (const Diagnostic &each : notes) text += "\n" + each.Format();
+  for (const Diagnostic &each : notes) {
+    text += '\n';
+    text += each.Format();
+  }
   return text;
 }
 
