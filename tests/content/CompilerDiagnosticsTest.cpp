@@ -494,6 +494,28 @@ TEST_F(SetupccTool, WritesItsOutputsWhenAllIsWell) {
   EXPECT_TRUE(std::filesystem::exists(dir_ / "ids.h"));
 }
 
+// The outputs change all together or not at all: when the last cannot be
+// written, the first keeps what an earlier run wrote, and no partial file
+// is left beside it.
+TEST_F(SetupccTool, AFailedWriteLeavesTheEarlierOutputsAsTheyWere) {
+  setupcc::Reporter first;
+  setupcc::RunTool(Arguments(), first);
+  ASSERT_EQ(first.Count(), 0u);
+  auto Read = [&](const char *name) {
+    std::ifstream in(dir_ / name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = Read("out.cpp");
+  Put("en-US.txt", std::string(content_test::kStrings) + "6 STR_C \"C\"\n");
+
+  setupcc::Reporter second;
+  setupcc::RunTool(Arguments("--ids", At("no-such-dir/ids.h")), second);
+  ASSERT_EQ(second.Count(), 1u);
+  EXPECT_EQ(second.diagnostics()[0].id, setupcc::Diag::CannotWrite);
+  EXPECT_EQ(Read("out.cpp"), before);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "out.cpp.new"));
+}
+
 TEST_F(SetupccTool, NamesEachFaultOfItsCommandLineAndFiles) {
   for (const auto &[arguments, expected] : FaultyCommandLines()) {
     setupcc::Reporter reporter;
