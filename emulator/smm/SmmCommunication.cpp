@@ -15,7 +15,7 @@ constexpr UINT64 kHeaderSize = SMM_COMMUNICATE_HEADER_SIZE;
 
 UINT64 ReadMessageLength(UINT64 Buffer) {
   UINT64 Length = 0;
-  std::memcpy(&Length, reinterpret_cast<const UINT8 *>((UINTN)Buffer) + 16, sizeof(Length));
+  std::memcpy(&Length, reinterpret_cast<const UINT8 *>((UINTN)Buffer) + OFFSET_OF(EFI_SMM_COMMUNICATE_HEADER, MessageLength), sizeof(Length));
   return Length;
 }
 
