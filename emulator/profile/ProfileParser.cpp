@@ -473,7 +473,7 @@ bool ReadValueBytes(const Entry &Source, std::vector<UINT8> *Data, std::string *
   }
   std::string Utf8;
   std::u16string Text;
-  if (!ReadQuoted(Source.Value, &Utf8, Reason) || !Ucs2FromUtf8(Utf8, &Text, Reason)) {
+  if (!ReadQuoted(Source.Value, &Utf8, Reason) || !ReadUcs2(Utf8, &Text, Reason)) {
     return false;
   }
   const bool Ascii = Source.Key == "ascii";

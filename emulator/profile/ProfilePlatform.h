@@ -18,6 +18,7 @@
 //     not.
 #pragma once
 
+#include "emulator/vendor/DialogService.h"
 #include "emulator/profile/Profile.h"
 
 namespace emu {
@@ -35,6 +36,9 @@ class ProfilePlatform {
   void PowerOn();
 
   const Profile &Description() const { return Description_; }
+  // The Setup program's dialog service, which the password dialog and the
+  // popup service draw through; kept across reboots with its presenter.
+  DialogService &Dialogs() { return Dialogs_; }
 
  private:
   void PresetVariables();
@@ -43,6 +47,7 @@ class ProfilePlatform {
 
   Profile Description_;
   Machine &Owner_;
+  DialogService Dialogs_;
 };
 
 }  // namespace emu
