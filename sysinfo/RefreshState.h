@@ -6,7 +6,10 @@
 #include "sysinfo/ProcessorInfo.h"
 #include "sysinfo/SmbiosReader.h"
 
+// KqCpuFlags, written by the refresh and again by the memory slot lines:
+// volatile, for boot and run time.
 #define KQ_CPU_FLAGS_SIZE 6
+#define KQ_CPU_FLAGS_ATTRIBUTES (EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS)
 #define SYSINFO_BATTERY_COUNT 2
 
 struct SYSINFO_REFRESH {

@@ -28,6 +28,8 @@ struct VARIABLE_FAKE {
   UINTN FailCall = 0;                     // 1-based call answered with FailStatus
   EFI_STATUS FailStatus = EFI_DEVICE_ERROR;
   UINTN GrowAfterCall = 0;                // the variable gains a byte after this call
+  UINTN ShrinkAfterCall = 0;              // the variable loses a byte after this call
+  UINT32 Attributes = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 };
 VARIABLE_FAKE Variable;
 
@@ -41,8 +43,15 @@ EFI_STATUS EFIAPI FakeGetVariable(const CHAR16 *Name, const EFI_GUID *Guid, UINT
   if (Call == Variable.GrowAfterCall + 1 && Variable.GrowAfterCall != 0) {
     Variable.Data.push_back(0x99);
   }
+  if (Call == Variable.ShrinkAfterCall + 1 && Variable.ShrinkAfterCall != 0) {
+    Variable.Data.pop_back();
+  }
   if (Name != Variable.Name || !GuidEquals(*Guid, StoreGuid)) {
     return EFI_NOT_FOUND;
+  }
+  // The attributes come back with EFI_BUFFER_TOO_SMALL too, as UEFI says.
+  if (Attributes != nullptr) {
+    *Attributes = Variable.Attributes;
   }
   if (*DataSize < Variable.Data.size()) {
     *DataSize = Variable.Data.size();
@@ -148,6 +157,44 @@ TEST_F(VariableReadAllocTest, OtherSizeAnswersAreReturnedUnchanged) {
   EXPECT_EQ(nullptr, Buffer);
   EXPECT_EQ(0u, Size);
   EXPECT_EQ(1u, Variable.Calls.size());
+  EXPECT_EQ(0u, Pool.Allocations);
+}
+
+// Asked for, the attributes come back and the spare bytes follow the data
+// as zeros, also when the variable shrank between the two calls.
+TEST_F(VariableReadAllocTest, AttributesAndSpareBytesWhenAsked) {
+  for (UINTN Shrink : {0u, 1u}) {
+    SCOPED_TRACE(Shrink ? "variable shrinks between the calls" : "steady variable");
+    Variable = VARIABLE_FAKE{};
+    Variable.Attributes = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS;
+    Variable.ShrinkAfterCall = Shrink;
+    UINT32 Attributes = 0x55;
+    ASSERT_EQ(EFI_SUCCESS, VariableReadAlloc(u"HddOptions", &StoreGuid, &Buffer, &Size, &Attributes, 3));
+    EXPECT_EQ(Variable.Attributes, Attributes);
+    EXPECT_EQ(3u + 3u, Pool.LastSize);
+    std::vector<UINT8> Expected = Variable.Data;
+    Expected.insert(Expected.end(), 3, 0);
+    EXPECT_EQ(Variable.Data.size(), Size);
+    EXPECT_EQ(Expected, std::vector<UINT8>(static_cast<UINT8 *>(Buffer), static_cast<UINT8 *>(Buffer) + Size + 3));
+    EXPECT_TRUE(Variable.Calls[0].AttributesGiven && Variable.Calls[1].AttributesGiven);
+    PoolFreeAndClear(&Buffer);
+  }
+}
+
+// A failure also clears the attributes, and a variable so large that the
+// spare bytes would wrap the size is refused before anything is allocated.
+TEST_F(VariableReadAllocTest, FailuresClearTheAttributes) {
+  UINT32 Attributes = 0x55;
+  EXPECT_EQ(EFI_NOT_FOUND, VariableReadAlloc(u"Missing", &StoreGuid, &Buffer, &Size, &Attributes, 3));
+  EXPECT_EQ(0u, Attributes);
+
+  Variable.Data.resize(2);
+  Attributes = 0x55;
+  EXPECT_EQ(EFI_OUT_OF_RESOURCES,
+            VariableReadAlloc(u"HddOptions", &StoreGuid, &Buffer, &Size, &Attributes, ~(UINTN)0 - 1));
+  EXPECT_EQ(nullptr, Buffer);
+  EXPECT_EQ(0u, Size);
+  EXPECT_EQ(0u, Attributes);
   EXPECT_EQ(0u, Pool.Allocations);
 }
 
