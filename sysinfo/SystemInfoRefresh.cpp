@@ -44,6 +44,7 @@ static VOID RefreshSystemInfo(EFI_SMBIOS_PROTOCOL *Smbios, INFO_STRING_PROTOCOL 
   MemZero(&Refresh, sizeof(Refresh));
   Refresh.InfoString = InfoString;
   WalkSmbiosRecords(Smbios, VisitRefreshRecord, &Refresh);
+  ShowMemorySize(&Refresh);
   WriteCpuFlags(&Refresh);
   if (FormSets) {
     FormatProcessorCaches(InfoString, Refresh.Processors, Refresh.ProcessorCount, &Refresh.Caches,
