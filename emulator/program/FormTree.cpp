@@ -5,9 +5,9 @@
 #include <variant>
 #include <vector>
 
-#include "content/compiler/Utf.h"
 #include "emulator/support/Ucs2.h"
 #include "platform/HiiPackage.h"
+#include "emulator/support/Hex.h"
 
 namespace setupsim {
 namespace {
@@ -89,11 +89,7 @@ const char *ConditionWordOf(model::Condition::Kind Kind) {
   return "condition";
 }
 
-std::string Hex(uint64_t Value, int Digits) {
-  char Text[24];
-  std::snprintf(Text, sizeof(Text), "0x%0*llX", Digits, static_cast<unsigned long long>(Value));
-  return Text;
-}
+std::string Hex(uint64_t Value, int Digits) { return emu::HexNumber(Value, static_cast<unsigned>(Digits)); }
 
 template <size_t N>
 std::string Flags(uint8_t Value, const FlagName (&Table)[N]) {
@@ -363,9 +359,7 @@ class TreeWriter {
     std::string Line = "opcode " + Hex(Node.bytes.empty() ? 0 : Node.bytes[0], 2) + ", " +
                        std::to_string(Node.bytes.size()) + " bytes:";
     for (uint8_t Byte : Node.bytes) {
-      char Digits[4];
-      std::snprintf(Digits, sizeof(Digits), " %02X", Byte);
-      Line += Digits;
+      Line += " " + emu::HexDigits(Byte, 2);
     }
     Emit(Depth, Line);
     Body(Node.body, Depth + 1);
