@@ -149,6 +149,54 @@ constexpr FieldRule ProtocolFields[] = {
     {"smm-communication", [](std::string_view V, Profile &P, std::string *R) {
        return ReadFlag(V, &P.Protocols.SmmCommunication, R);
      }},
+    {"password-service", [](std::string_view V, Profile &P, std::string *R) {
+       return ReadFlag(V, &P.Protocols.PasswordService, R);
+     }},
+    {"password-dialog", [](std::string_view V, Profile &P, std::string *R) {
+       return ReadFlag(V, &P.Protocols.PasswordDialog, R);
+     }},
+    {"password-presence-notify", [](std::string_view V, Profile &P, std::string *R) {
+       return ReadFlag(V, &P.Protocols.PasswordPresenceNotify, R);
+     }},
+    {"audio-alert", [](std::string_view V, Profile &P, std::string *R) {
+       return ReadFlag(V, &P.Protocols.AudioAlert, R);
+     }},
+    {"setup-popup", [](std::string_view V, Profile &P, std::string *R) {
+       return ReadFlag(V, &P.Protocols.SetupPopup, R);
+     }},
+};
+
+bool ReadHashMemory(std::string_view Value, Profile &Parsed, std::string *Reason) {
+  UINT64 Kib = 0;
+  if (!ReadNumber(Value, kMaxHashMemoryKib, &Kib, Reason)) {
+    return false;
+  }
+  if (Kib < kMinHashMemoryKib) {
+    *Reason = std::to_string(Kib) + " KiB, below the least Argon2id takes (" + std::to_string(kMinHashMemoryKib) +
+              ")";
+    return false;
+  }
+  Parsed.Passwords.HashMemoryKib = Kib;
+  return true;
+}
+
+bool ReadHashPasses(std::string_view Value, Profile &Parsed, std::string *Reason) {
+  UINT64 Passes = 0;
+  if (!ReadNumber(Value, kMaxHashPasses, &Passes, Reason)) {
+    return false;
+  }
+  if (Passes == 0) {
+    *Reason = "0 passes: give 1 to " + std::to_string(kMaxHashPasses);
+    return false;
+  }
+  Parsed.Passwords.HashPasses = Passes;
+  return true;
+}
+
+constexpr FieldRule PasswordFields[] = {
+    {"writable", [](std::string_view V, Profile &P, std::string *R) { return ReadFlag(V, &P.Passwords.Writable, R); }},
+    {"hash-passes", ReadHashPasses},
+    {"hash-memory-kib", ReadHashMemory},
 };
 constexpr FieldRule PlatformInfoFields[] = {{"block", ReadInfoBlock}};
 constexpr FieldRule SecurityFields[] = {{"state", ReadSecurityState}};
@@ -186,6 +234,7 @@ constexpr FixedSection FixedSections[] = {
     {"protocols", ProtocolFields, nullptr},
     {"platform-info", PlatformInfoFields, nullptr},
     {"security", SecurityFields, nullptr},
+    {"passwords", PasswordFields, nullptr},
     {"smm", SmmFields, CheckJumper},
     {"clock", ClockFields, nullptr},
     {"cpu", CpuFields, nullptr},

@@ -31,6 +31,9 @@ ProfilePlatform::ProfilePlatform(const Profile &Description, Machine &Owner)
 ProfilePlatform::~ProfilePlatform() = default;
 
 void ProfilePlatform::PowerOn() {
+  Signals_.reset();
+  DialogProtocols_.reset();
+  Passwords_.reset();
   Protocols_.reset();
   Smm_.reset();
   Identity_.reset();
@@ -87,6 +90,53 @@ void ProfilePlatform::InstallProtocols() {
   }
   if (Wanted.QuestionHandlerRegistry) {
     Owner_.InstallProtocol(gQuestionHandlerRegistryProtocolGuid, Protocols_->RegistryProtocol());
+  }
+  BuildPasswordServices();
+  InstallPasswordServices();
+}
+
+// The security state an earlier boot's password service left stands for
+// the low byte of the profile's state.
+void ProfilePlatform::BuildPasswordServices() {
+  if (std::optional<UINT8> Left = PasswordService::StoredSecurityState(Owner_.Variables())) {
+    Protocols_->SetSecurityState((Protocols_->SecurityState() & ~(UINT64)0xFF) | *Left);
+  }
+  PlatformProtocols *State = Protocols_.get();
+  Passwords_ = std::make_unique<PasswordService>(
+      Owner_.Variables(), Description_.Passwords, [State]() { return (UINT8)State->SecurityState(); },
+      [State](UINT8 Low) { State->SetSecurityState((State->SecurityState() & ~(UINT64)0xFF) | Low); });
+  DialogProtocols_ = std::make_unique<DialogProtocols>(Dialogs_, Owner_.BootServices());
+  Signals_ = std::make_unique<PasswordSignals>();
+}
+
+namespace {
+
+VOID EFIAPI WritePresenceFlagsAtEndOfDxe(EFI_EVENT Event, VOID *Context) {
+  static_cast<PasswordService *>(Context)->WritePresenceFlags();
+  Machine::Current().BootServices()->CloseEvent(Event);
+}
+
+}  // namespace
+
+void ProfilePlatform::InstallPasswordServices() {
+  const ProfileProtocols &Wanted = Description_.Protocols;
+  if (Wanted.PasswordService) {
+    Owner_.InstallProtocol(gPasswordServiceProtocolGuid, Passwords_->Protocol());
+    EFI_EVENT Event = nullptr;
+    Owner_.BootServices()->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, WritePresenceFlagsAtEndOfDxe,
+                                         Passwords_.get(), &gEfiEndOfDxeEventGroupGuid, &Event);
+  }
+  if (Wanted.PasswordDialog) {
+    Owner_.InstallProtocol(gPasswordDialogProtocolGuid, DialogProtocols_->PasswordDialog());
+  }
+  if (Wanted.SetupPopup) {
+    Owner_.InstallProtocol(gSetupPopupProtocolGuid, DialogProtocols_->SetupPopup());
+  }
+  if (Wanted.PasswordPresenceNotify) {
+    Owner_.InstallProtocol(gPasswordPresenceNotifyProtocolGuid, Signals_->PresenceNotify());
+  }
+  if (Wanted.AudioAlert) {
+    Owner_.InstallProtocol(gAudioAlertProtocolGuid, Signals_->AudioAlert());
   }
 }
 

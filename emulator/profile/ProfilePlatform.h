@@ -12,13 +12,20 @@
 //   - the SMM communication regions, in the configuration table unless
 //     the profile has none (SMM then accepts no buffer at all);
 //   - SMM Communication with its two handlers, the platform information
-//     block, the security state and the question-handler registry, each on
-//     a handle of its own, as the profile's [protocols] has them.
+//     block, the security state, the question-handler registry, the
+//     password service, the password dialog and the popup service (both
+//     over the dialog service), the password presence listener and the
+//     audio alert, each on a handle of its own, as the profile's
+//     [protocols] has them; and, at END_OF_DXE, the password service's
+//     presence bytes of SetupMiscMemFlags.
 #pragma once
 
 #include <memory>
 
+#include "emulator/vendor/DialogProtocols.h"
 #include "emulator/vendor/DialogService.h"
+#include "emulator/vendor/PasswordService.h"
+#include "emulator/vendor/PasswordSignals.h"
 #include "emulator/vendor/PlatformProtocols.h"
 #include "emulator/profile/Profile.h"
 #include "emulator/smm/SmmCommunication.h"
@@ -48,11 +55,15 @@ class ProfilePlatform {
   // The Setup program's dialog service, which the password dialog and the
   // popup service draw through; kept across reboots with its presenter.
   DialogService &Dialogs() { return Dialogs_; }
+  PasswordService &Passwords() { return *Passwords_; }
+  PasswordSignals &Signals() { return *Signals_; }
 
  private:
   void PresetVariables();
   void BuildSmm();
   void InstallProtocols();
+  void BuildPasswordServices();
+  void InstallPasswordServices();
 
   Profile Description_;
   Machine &Owner_;
@@ -61,6 +72,9 @@ class ProfilePlatform {
   std::unique_ptr<SmmCommunication> Smm_;
   std::unique_ptr<PlatformProtocols> Protocols_;
   DialogService Dialogs_;
+  std::unique_ptr<PasswordService> Passwords_;
+  std::unique_ptr<DialogProtocols> DialogProtocols_;
+  std::unique_ptr<PasswordSignals> Signals_;
 };
 
 }  // namespace emu

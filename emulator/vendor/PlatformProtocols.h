@@ -67,6 +67,10 @@ class PlatformProtocols {
   SECURITY_STATE_PROTOCOL *SecurityStateProtocol() { return &SecurityStateProtocol_; }
   QUESTION_HANDLER_REGISTRY_PROTOCOL *RegistryProtocol() { return &RegistryProtocol_; }
   QuestionHandlerRegistry &Registry() { return Registry_; }
+  UINT64 SecurityState() const { return SecurityState_; }
+  // The notebook's own services move the state (the password service,
+  // when the manufacturing mode ends).
+  void SetSecurityState(UINT64 State) { SecurityState_ = State; }
 
  private:
   static EFI_STATUS EFIAPI GetPlatformInfoBlock(UINT8 *Block);
