@@ -57,6 +57,7 @@ class ProfilePlatform {
   DialogService &Dialogs() { return Dialogs_; }
   PasswordService &Passwords() { return *Passwords_; }
   PasswordSignals &Signals() { return *Signals_; }
+  DialogProtocols &DialogTables() { return *DialogProtocols_; }
 
  private:
   void PresetVariables();

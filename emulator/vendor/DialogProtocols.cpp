@@ -70,6 +70,7 @@ EFI_STATUS DialogProtocols::ReadInput(Dialog Shown, UINT16 *Count, CHAR16 **Text
       std::memcpy(Buffer, Answer.Text.data(), Length * sizeof(CHAR16));
       static_cast<CHAR16 *>(Buffer)[Length] = 0;
       *Text = static_cast<CHAR16 *>(Buffer);
+      TextBuffers_.push_back(Buffer);
       *Count = (UINT16)Length;
     }
   }

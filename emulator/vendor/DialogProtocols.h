@@ -40,6 +40,9 @@ class DialogProtocols {
 
   PASSWORD_DIALOG_PROTOCOL *PasswordDialog() { return &PasswordDialog_; }
   SETUP_POPUP_PROTOCOL *SetupPopup() { return &SetupPopup_; }
+  // Every text buffer handed out, in order, so that a test can find what
+  // became of it in the pool's quarantine.
+  const std::vector<const VOID *> &TextBuffers() const { return TextBuffers_; }
 
  private:
   EFI_STATUS ReadInput(Dialog Shown, UINT16 *Count, CHAR16 **Text);
@@ -59,6 +62,7 @@ class DialogProtocols {
   EFI_BOOT_SERVICES *BootServices_;
   PASSWORD_DIALOG_PROTOCOL PasswordDialog_{};
   SETUP_POPUP_PROTOCOL SetupPopup_{};
+  std::vector<const VOID *> TextBuffers_;
 };
 
 }  // namespace emu
