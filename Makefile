@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # whether each one is there.
 BUILD_PACKAGES := cmake ninja-build g++ clang-14 lld-14 libgtest-dev libgmock-dev libbenchmark-dev \
                   pkg-config libsodium-dev
-FIRMWARE_PACKAGES := qemu-system-x86 ovmf mtools
+FIRMWARE_PACKAGES := qemu-system-x86 ovmf mtools uefitool-cli
 
 .PHONY: all build run test deps firmware-deps clean
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,17 +21,31 @@
 
 namespace emu {
 
-// Which of the platform's services the machine installs at each boot.
+// Which of the platform's services the machine installs at each boot, by
+// their [protocols] keys: those of VendorProtocols() (VendorServices.h) and
+// kSmmCommunicationKey. Every one is installed unless the profile says no.
 struct ProfileProtocols {
-  bool PlatformInfoBlock = true;
-  bool SecurityState = true;
-  bool QuestionHandlerRegistry = true;
-  bool SmmCommunication = true;
-  bool PasswordService = true;
-  bool PasswordDialog = true;
-  bool PasswordPresenceNotify = true;
-  bool AudioAlert = true;
-  bool SetupPopup = true;
+  std::set<std::string, std::less<>> Omitted;
+
+  bool Installs(std::string_view Key) const { return !Omitted.contains(Key); }
+  void Set(std::string_view Key, bool Install) {
+    if (Install) {
+      Omitted.erase(std::string(Key));
+    } else {
+      Omitted.insert(std::string(Key));
+    }
+  }
+};
+
+inline constexpr std::string_view kSmmCommunicationKey = "smm-communication";
+
+// A variable that the machine writes before the driver starts: a volatile
+// one at every boot, a non-volatile one when the store does not hold it.
+struct ProfileVariable {
+  std::u16string Name;
+  EFI_GUID Guid{};
+  UINT32 Attributes = 0;
+  std::vector<UINT8> Data;
 };
 
 // The password service: whether its store takes changes, and the cost of
@@ -41,15 +56,6 @@ struct ProfilePasswords {
   bool Writable = true;
   UINT64 HashPasses = 1;
   UINT64 HashMemoryKib = 64;
-};
-
-// A variable that the machine writes before the driver starts: a volatile
-// one at every boot, a non-volatile one when the store does not hold it.
-struct ProfileVariable {
-  std::u16string Name;
-  EFI_GUID Guid{};
-  UINT32 Attributes = 0;
-  std::vector<UINT8> Data;
 };
 
 struct Profile {

@@ -12,6 +12,7 @@
 #include "emulator/profile/ProfileValues.h"
 #include "emulator/hardware/SmbiosTable.h"
 #include "emulator/runtime/VariableStore.h"
+#include "emulator/vendor/VendorServices.h"
 
 namespace emu {
 namespace {
@@ -136,35 +137,8 @@ bool ReadMicrocode(std::string_view Value, Profile &Parsed, std::string *Reason)
   return true;
 }
 
-constexpr FieldRule ProtocolFields[] = {
-    {"platform-info-block", [](std::string_view V, Profile &P, std::string *R) {
-       return ReadFlag(V, &P.Protocols.PlatformInfoBlock, R);
-     }},
-    {"security-state", [](std::string_view V, Profile &P, std::string *R) {
-       return ReadFlag(V, &P.Protocols.SecurityState, R);
-     }},
-    {"question-handler-registry", [](std::string_view V, Profile &P, std::string *R) {
-       return ReadFlag(V, &P.Protocols.QuestionHandlerRegistry, R);
-     }},
-    {"smm-communication", [](std::string_view V, Profile &P, std::string *R) {
-       return ReadFlag(V, &P.Protocols.SmmCommunication, R);
-     }},
-    {"password-service", [](std::string_view V, Profile &P, std::string *R) {
-       return ReadFlag(V, &P.Protocols.PasswordService, R);
-     }},
-    {"password-dialog", [](std::string_view V, Profile &P, std::string *R) {
-       return ReadFlag(V, &P.Protocols.PasswordDialog, R);
-     }},
-    {"password-presence-notify", [](std::string_view V, Profile &P, std::string *R) {
-       return ReadFlag(V, &P.Protocols.PasswordPresenceNotify, R);
-     }},
-    {"audio-alert", [](std::string_view V, Profile &P, std::string *R) {
-       return ReadFlag(V, &P.Protocols.AudioAlert, R);
-     }},
-    {"setup-popup", [](std::string_view V, Profile &P, std::string *R) {
-       return ReadFlag(V, &P.Protocols.SetupPopup, R);
-     }},
-};
+constexpr FieldRule PlatformInfoFields[] = {{"block", ReadInfoBlock}};
+constexpr FieldRule SecurityFields[] = {{"state", ReadSecurityState}};
 
 bool ReadHashMemory(std::string_view Value, Profile &Parsed, std::string *Reason) {
   UINT64 Kib = 0;
@@ -198,8 +172,6 @@ constexpr FieldRule PasswordFields[] = {
     {"hash-passes", ReadHashPasses},
     {"hash-memory-kib", ReadHashMemory},
 };
-constexpr FieldRule PlatformInfoFields[] = {{"block", ReadInfoBlock}};
-constexpr FieldRule SecurityFields[] = {{"state", ReadSecurityState}};
 constexpr FieldRule SmmFields[] = {
     {"clear-password-jumper", [](std::string_view V, Profile &P, std::string *R) {
        return ReadFlag(V, &P.HasClearPasswordJumper, R);
@@ -231,7 +203,6 @@ struct FixedSection {
 };
 
 constexpr FixedSection FixedSections[] = {
-    {"protocols", ProtocolFields, nullptr},
     {"platform-info", PlatformInfoFields, nullptr},
     {"security", SecurityFields, nullptr},
     {"passwords", PasswordFields, nullptr},
@@ -263,6 +234,7 @@ class Parser {
 
   bool ReadSection(const Section &In);
   bool ReadFixed(const Section &In, const FixedSection &Rule);
+  bool ReadProtocols(const Section &In);
   bool ReadCmos(const Section &In);
   bool ReadVariable(const Section &In);
   bool ReadVariableData(const Section &In, ProfileVariable *Value);
@@ -386,6 +358,9 @@ bool Parser::CheckUnique() {
 }
 
 bool Parser::ReadSection(const Section &In) {
+  if (In.Name == "protocols") {
+    return ReadProtocols(In);
+  }
   for (const FixedSection &Rule : FixedSections) {
     if (In.Name == Rule.Name) {
       return ReadFixed(In, Rule);
@@ -401,7 +376,7 @@ bool Parser::ReadSection(const Section &In) {
     return ReadSmbios(In);
   }
   return Fail(In.Line, In.Label(), "",
-              "unknown section (protocols, platform-info, security, smm, cmos, clock, cpu, variable NAME, smbios)");
+              "unknown section (protocols, platform-info, security, passwords, smm, cmos, clock, cpu, variable NAME, smbios)");
 }
 
 bool Parser::ReadFixed(const Section &In, const FixedSection &Rule) {
@@ -425,6 +400,37 @@ bool Parser::ReadFixed(const Section &In, const FixedSection &Rule) {
   std::string Reason;
   const Entry *Blamed = Rule.Check != nullptr ? Rule.Check(In, Parsed_, &Reason) : nullptr;
   return Blamed == nullptr || FailAt(In, *Blamed, Reason);
+}
+
+// The keys of the platform's protocols, as the machine installs them.
+std::vector<std::string_view> ProtocolKeys() {
+  std::vector<std::string_view> Keys;
+  for (const VendorProtocol &Protocol : VendorProtocols()) {
+    Keys.push_back(Protocol.ProfileKey);
+  }
+  Keys.push_back(kSmmCommunicationKey);
+  return Keys;
+}
+
+// Each field is a protocol's key: "security-state = no".
+bool Parser::ReadProtocols(const Section &In) {
+  const std::vector<std::string_view> Keys = ProtocolKeys();
+  for (const Entry &Field : In.Entries) {
+    if (std::find(Keys.begin(), Keys.end(), Field.Key) == Keys.end()) {
+      std::string Known;
+      for (std::string_view Key : Keys) {
+        Known += (Known.empty() ? "" : ", ") + std::string(Key);
+      }
+      return FailAt(In, Field, "unknown field (" + Known + ")");
+    }
+    bool Install = true;
+    std::string Reason;
+    if (!ReadYesNo(Field.Value, &Install, &Reason)) {
+      return FailAt(In, Field, Reason);
+    }
+    Parsed_.Protocols.Set(Field.Key, Install);
+  }
+  return true;
 }
 
 // Each field is a register and the bytes from it on: "0x6B = 01 00".
@@ -501,7 +507,7 @@ bool ReadValueBytes(const Entry &Source, std::vector<UINT8> *Data, std::string *
   }
   std::string Utf8;
   std::u16string Text;
-  if (!ReadQuoted(Source.Value, &Utf8, Reason) || !Ucs2FromUtf8(Utf8, &Text, Reason)) {
+  if (!ReadQuoted(Source.Value, &Utf8, Reason) || !ReadUcs2(Utf8, &Text, Reason)) {
     return false;
   }
   const bool Ascii = Source.Key == "ascii";

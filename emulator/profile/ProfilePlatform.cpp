@@ -4,9 +4,10 @@
 #include <cstdlib>
 
 #include "emulator/machine/Machine.h"
-#include "emulator/smm/SmmPlatformQuery.h"
+#include "emulator/smm/SmmServices.h"
 #include "emulator/support/Status.h"
 #include "emulator/support/Ucs2.h"
+#include "emulator/vendor/VendorServices.h"
 
 namespace emu {
 
@@ -31,16 +32,9 @@ ProfilePlatform::ProfilePlatform(const Profile &Description, Machine &Owner)
 ProfilePlatform::~ProfilePlatform() = default;
 
 void ProfilePlatform::PowerOn() {
-  Signals_.reset();
-  DialogProtocols_.reset();
-  Passwords_.reset();
-  Protocols_.reset();
-  Smm_.reset();
-  Identity_.reset();
-  Regions_.reset();
   PresetVariables();
-  BuildSmm();
-  InstallProtocols();
+  StartSmm();
+  InstallVendorProtocols();
 }
 
 // The parser has held every value to the store's rules, so a refusal here
@@ -61,82 +55,26 @@ void ProfilePlatform::PresetVariables() {
   }
 }
 
-void ProfilePlatform::BuildSmm() {
-  Regions_ = std::make_unique<SmmRegionTable>(Description_.SmmRegionPages);
-  if (Regions_->RegionCount() != 0) {
-    Owner_.Tables().InstallConfigurationTable(&gEdkiiPiSmmCommunicationRegionTableGuid, Regions_->Table());
-  }
-  Identity_ = std::make_unique<SmmIdentityHandler>(*Regions_, Owner_.Variables());
-  Smm_ = std::make_unique<SmmCommunication>(*Regions_);
+void ProfilePlatform::StartSmm() {
   const SmmPlatformAnswers Answers{Description_.HasClearPasswordJumper, Description_.JumperRemoved};
-  Smm_->AddHandler(kSmmPlatformQueryGuid,
-                   [Answers](std::span<UINT8> Message) { return HandlePlatformQuery(Answers, Message); });
-  Smm_->AddHandler(kSmmIdentityGuid, [Handler = Identity_.get()](std::span<UINT8> Message) {
-    return Handler->Handle(Message);
-  });
+  SmmServices &Smm = Owner_.StartSmm(Description_.SmmRegionPages, Answers);
+  if (Smm.Regions.RegionCount() != 0) {
+    Owner_.Tables().InstallConfigurationTable(&gEdkiiPiSmmCommunicationRegionTableGuid, Smm.Regions.Table());
+  }
+  if (Description_.Protocols.Installs(kSmmCommunicationKey)) {
+    Owner_.InstallProtocol(gEfiSmmCommunicationProtocolGuid, Smm.Communication.Protocol());
+  }
 }
 
-void ProfilePlatform::InstallProtocols() {
-  const ProfileProtocols &Wanted = Description_.Protocols;
-  Protocols_ = std::make_unique<PlatformProtocols>(Description_.PlatformInfoBlock, Description_.SecurityState);
-  if (Wanted.SmmCommunication) {
-    Owner_.InstallProtocol(gEfiSmmCommunicationProtocolGuid, Smm_->Protocol());
-  }
-  if (Wanted.PlatformInfoBlock) {
-    Owner_.InstallProtocol(gPlatformInfoBlockProtocolGuid, Protocols_->InfoBlockProtocol());
-  }
-  if (Wanted.SecurityState) {
-    Owner_.InstallProtocol(gSecurityStateProtocolGuid, Protocols_->SecurityStateProtocol());
-  }
-  if (Wanted.QuestionHandlerRegistry) {
-    Owner_.InstallProtocol(gQuestionHandlerRegistryProtocolGuid, Protocols_->RegistryProtocol());
-  }
-  BuildPasswordServices();
-  InstallPasswordServices();
-}
-
-// The security state an earlier boot's password service left stands for
-// the low byte of the profile's state.
-void ProfilePlatform::BuildPasswordServices() {
-  if (std::optional<UINT8> Left = PasswordService::StoredSecurityState(Owner_.Variables())) {
-    Protocols_->SetSecurityState((Protocols_->SecurityState() & ~(UINT64)0xFF) | *Left);
-  }
-  PlatformProtocols *State = Protocols_.get();
-  Passwords_ = std::make_unique<PasswordService>(
-      Owner_.Variables(), Description_.Passwords, [State]() { return (UINT8)State->SecurityState(); },
-      [State](UINT8 Low) { State->SetSecurityState((State->SecurityState() & ~(UINT64)0xFF) | Low); });
-  DialogProtocols_ = std::make_unique<DialogProtocols>(Dialogs_, Owner_.BootServices());
-  Signals_ = std::make_unique<PasswordSignals>();
-}
-
-namespace {
-
-VOID EFIAPI WritePresenceFlagsAtEndOfDxe(EFI_EVENT Event, VOID *Context) {
-  static_cast<PasswordService *>(Context)->WritePresenceFlags();
-  Machine::Current().BootServices()->CloseEvent(Event);
-}
-
-}  // namespace
-
-void ProfilePlatform::InstallPasswordServices() {
-  const ProfileProtocols &Wanted = Description_.Protocols;
-  if (Wanted.PasswordService) {
-    Owner_.InstallProtocol(gPasswordServiceProtocolGuid, Passwords_->Protocol());
-    EFI_EVENT Event = nullptr;
-    Owner_.BootServices()->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, WritePresenceFlagsAtEndOfDxe,
-                                         Passwords_.get(), &gEfiEndOfDxeEventGroupGuid, &Event);
-  }
-  if (Wanted.PasswordDialog) {
-    Owner_.InstallProtocol(gPasswordDialogProtocolGuid, DialogProtocols_->PasswordDialog());
-  }
-  if (Wanted.SetupPopup) {
-    Owner_.InstallProtocol(gSetupPopupProtocolGuid, DialogProtocols_->SetupPopup());
-  }
-  if (Wanted.PasswordPresenceNotify) {
-    Owner_.InstallProtocol(gPasswordPresenceNotifyProtocolGuid, Signals_->PresenceNotify());
-  }
-  if (Wanted.AudioAlert) {
-    Owner_.InstallProtocol(gAudioAlertProtocolGuid, Signals_->AudioAlert());
+void ProfilePlatform::InstallVendorProtocols() {
+  VendorServices &Vendor = Owner_.Vendor();
+  for (const VendorProtocol &Protocol : VendorProtocols()) {
+    if (Protocol.Configure != nullptr) {
+      Protocol.Configure(Description_, Vendor);
+    }
+    if (Description_.Protocols.Installs(Protocol.ProfileKey)) {
+      Owner_.InstallProtocol(*Protocol.Guid, Protocol.Interface(Vendor));
+    }
   }
 }
 

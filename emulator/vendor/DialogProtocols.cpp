@@ -6,12 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "emulator/machine/Machine.h"
+#include "emulator/profile/ProfilePlatform.h"
 #include "emulator/support/Ucs2.h"
+#include "emulator/vendor/VendorServices.h"
 
 namespace emu {
 namespace {
-
-DialogProtocols *CurrentDialogs = nullptr;
 
 // Texts of the caller are read no further than this many units.
 constexpr std::size_t kMaxLineUnits = 4096;
@@ -29,34 +30,27 @@ void Wipe(std::u16string &Text) {
 
 }  // namespace
 
-DialogProtocols::DialogProtocols(DialogService &Dialogs, EFI_BOOT_SERVICES *BootServices)
-    : Dialogs_(Dialogs), BootServices_(BootServices) {
+DialogProtocols::DialogProtocols() {
   PasswordDialog_.ReadPassword = ReadPassword;
   PasswordDialog_.ShowLines = ShowLines;
   SetupPopup_.ReadString = ReadString;
   SetupPopup_.ShowMessage = ShowMessage;
-  CurrentDialogs = this;
 }
 
-DialogProtocols::~DialogProtocols() {
-  if (CurrentDialogs == this) {
-    CurrentDialogs = nullptr;
-  }
-}
-
-DialogProtocols &DialogProtocols::Current() {
-  if (CurrentDialogs == nullptr) {
-    std::fprintf(stderr, "emulated platform: a dialog protocol was called with no dialog service\n");
+DialogService &DialogProtocols::Service() {
+  ProfilePlatform *Platform = Machine::Current().Platform();
+  if (Platform == nullptr) {
+    std::fprintf(stderr, "emulated platform: a dialog protocol was called on a machine without a profile\n");
     std::abort();
   }
-  return *CurrentDialogs;
+  return Platform->Dialogs();
 }
 
 // Shows an input dialog and hands the typed text out in pool memory.
 EFI_STATUS DialogProtocols::ReadInput(Dialog Shown, UINT16 *Count, CHAR16 **Text) {
   *Count = 0;
   *Text = nullptr;
-  DialogAnswer Answer = Dialogs_.Show(Shown);
+  DialogAnswer Answer = Service().Show(Shown);
   EFI_STATUS Status = EFI_SUCCESS;
   if (Answer.What == DialogAnswer::Kind::Escape) {
     Status = EFI_ABORTED;
@@ -65,7 +59,7 @@ EFI_STATUS DialogProtocols::ReadInput(Dialog Shown, UINT16 *Count, CHAR16 **Text
   } else if (!Answer.Text.empty()) {
     const std::size_t Length = std::min<std::size_t>(Answer.Text.size(), Shown.MaxChars);
     VOID *Buffer = nullptr;
-    Status = BootServices_->AllocatePool(EfiBootServicesData, (Length + 1) * sizeof(CHAR16), &Buffer);
+    Status = Machine::Current().BootServices()->AllocatePool(EfiBootServicesData, (Length + 1) * sizeof(CHAR16), &Buffer);
     if (!EFI_ERROR(Status)) {
       std::memcpy(Buffer, Answer.Text.data(), Length * sizeof(CHAR16));
       static_cast<CHAR16 *>(Buffer)[Length] = 0;
@@ -91,7 +85,7 @@ EFI_STATUS EFIAPI DialogProtocols::ReadPassword(const CHAR16 *Title, UINT8 LineC
   }
   Shown.MaxChars = MaxChars;
   Shown.Masked = Masked != 0;
-  return Current().ReadInput(std::move(Shown), Length, Password);
+  return CurrentVendorServices().Dialogs.ReadInput(std::move(Shown), Length, Password);
 }
 
 EFI_STATUS EFIAPI DialogProtocols::ShowLines(const CHAR16 *Title, UINT8 LineCount, const CHAR16 *const *Lines,
@@ -108,7 +102,7 @@ EFI_STATUS EFIAPI DialogProtocols::ShowLines(const CHAR16 *Title, UINT8 LineCoun
   if (Button != nullptr) {
     Shown.Buttons.push_back(TextOf(Button[0]));
   }
-  const DialogAnswer Answer = Current().Dialogs_.Show(Shown);
+  const DialogAnswer Answer = Service().Show(Shown);
   return Answer.What == DialogAnswer::Kind::Failure && EFI_ERROR(Answer.Status) ? Answer.Status : EFI_SUCCESS;
 }
 
@@ -135,7 +129,7 @@ EFI_STATUS EFIAPI DialogProtocols::ReadString(const CHAR16 *Title, UINT64 Zero, 
   Shown.Title = TextOf(Title);
   Shown.Lines = LinesOf(Lines);
   Shown.MaxChars = MaxChars;
-  return Current().ReadInput(std::move(Shown), Count, Text);
+  return CurrentVendorServices().Dialogs.ReadInput(std::move(Shown), Count, Text);
 }
 
 EFI_STATUS EFIAPI DialogProtocols::ShowMessage(const CHAR16 *Title, UINT64 Zero, SETUP_POPUP_LINE **Lines,
@@ -149,7 +143,7 @@ EFI_STATUS EFIAPI DialogProtocols::ShowMessage(const CHAR16 *Title, UINT64 Zero,
   for (std::size_t Index = 0; Buttons != nullptr && Buttons[Index] != nullptr && Index < 8; Index++) {
     Shown.Buttons.push_back(TextOf(Buttons[Index]->Text));
   }
-  const DialogAnswer Answer = Current().Dialogs_.Show(Shown);
+  const DialogAnswer Answer = Service().Show(Shown);
   if (Answer.What == DialogAnswer::Kind::Escape) {
     return EFI_ABORTED;
   }

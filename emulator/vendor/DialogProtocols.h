@@ -21,8 +21,9 @@
 //       *Selection (when given) receives the answer's button. Escape:
 //       EFI_ABORTED; a failing dialog: its status.
 // The typed text is copied into pool memory and the presenter's copy is
-// wiped. The members take no interface pointer, so they act on the
-// DialogProtocols constructed last and not yet destroyed (one per boot).
+// wiped. Profile: [protocols] password-dialog, setup-popup. The members
+// reach this boot's state through CurrentVendorServices().Dialogs and draw
+// through the current machine's dialog service (ProfilePlatform::Dialogs).
 #pragma once
 
 #include "emulator/vendor/DialogService.h"
@@ -33,8 +34,7 @@ namespace emu {
 
 class DialogProtocols {
  public:
-  DialogProtocols(DialogService &Dialogs, EFI_BOOT_SERVICES *BootServices);
-  ~DialogProtocols();
+  DialogProtocols();
   DialogProtocols(const DialogProtocols &) = delete;
   DialogProtocols &operator=(const DialogProtocols &) = delete;
 
@@ -56,10 +56,8 @@ class DialogProtocols {
   static EFI_STATUS EFIAPI ShowMessage(const CHAR16 *Title, UINT64 Zero, SETUP_POPUP_LINE **Lines,
                                        SETUP_POPUP_BUTTON **Buttons, UINT64 Zero2, UINT8 True1, UINT8 False1,
                                        UINT16 Zero3, UINT64 *Selection, UINT8 OptionA, UINT8 OptionB, UINT8 True2);
-  static DialogProtocols &Current();
+  static DialogService &Service();
 
-  DialogService &Dialogs_;
-  EFI_BOOT_SERVICES *BootServices_;
   PASSWORD_DIALOG_PROTOCOL PasswordDialog_{};
   SETUP_POPUP_PROTOCOL SetupPopup_{};
   std::vector<const VOID *> TextBuffers_;

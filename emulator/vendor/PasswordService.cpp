@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "emulator/machine/Machine.h"
 #include "emulator/services/PasswordPolicy.h"
+#include "emulator/vendor/VendorServices.h"
 #include "platform/SetupProtocols.h"
 
 namespace emu {
 namespace {
-
-PasswordService *CurrentService = nullptr;
 
 const char16_t *const kPasswordNames[] = {u"AdminPW", u"PowerOnPW"};
 constexpr std::size_t kAdminSlot = 0;
@@ -40,19 +40,7 @@ std::optional<std::string> ReadHash(const VariableStore &Store, const char16_t *
 
 }  // namespace
 
-PasswordService::PasswordService(VariableStore &Store, const ProfilePasswords &Settings,
-                                 std::function<UINT8()> SecurityState, std::function<void(UINT8)> SetSecurityState)
-    : Store_(Store),
-      Settings_(Settings),
-      SecurityState_(std::move(SecurityState)),
-      SetSecurityState_(std::move(SetSecurityState)) {
-  if (sodium_init() < 0) {
-    std::fprintf(stderr, "emulated platform: libsodium could not be initialised\n");
-    std::abort();
-  }
-  for (std::size_t Index = 0; Index < kSlots; Index++) {
-    Slots_[Index].Stored = ReadHash(Store_, kPasswordNames[Index]);
-  }
+PasswordService::PasswordService() {
   Protocol_.SetPassword = SetPasswordMember;
   Protocol_.ChangePassword = ChangePasswordMember;
   Protocol_.ClearPassword = ClearPasswordMember;
@@ -60,29 +48,43 @@ PasswordService::PasswordService(VariableStore &Store, const ProfilePasswords &S
   Protocol_.LookupPassword = LookupPasswordMember;
   Protocol_.CheckWritable = CheckWritableMember;
   Protocol_.CompletePasswordChanges = CompletePasswordChangesMember;
-  CurrentService = this;
 }
 
-PasswordService::~PasswordService() {
-  if (CurrentService == this) {
-    CurrentService = nullptr;
-  }
+namespace {
+
+VOID EFIAPI WritePresenceFlagsAtEndOfDxe(EFI_EVENT Event, VOID *Context) {
+  CurrentVendorServices().Passwords.WritePresenceFlags();
+  Machine::Current().BootServices()->CloseEvent(Event);
 }
 
-PasswordService &PasswordService::Current() {
-  if (CurrentService == nullptr) {
-    std::fprintf(stderr, "emulated platform: PasswordServiceProtocol was called with no password service\n");
+}  // namespace
+
+void PasswordService::Configure(const Profile &Description) {
+  if (sodium_init() < 0) {
+    std::fprintf(stderr, "emulated platform: libsodium could not be initialised\n");
     std::abort();
   }
-  return *CurrentService;
+  Settings_ = Description.Passwords;
+  const Variable *Left = Variables().Find(kSecurityStateName, kPasswordStoreGuid);
+  if (Left != nullptr && Left->Data.size() == 1) {
+    UINT64 &State = CurrentVendorServices().SecurityState.State;
+    State = (State & ~(UINT64)0xFF) | Left->Data[0];
+  }
+  if (Description.Protocols.Installs("password-service")) {
+    EFI_EVENT Event = nullptr;
+    Machine::Current().BootServices()->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, WritePresenceFlagsAtEndOfDxe,
+                                                     nullptr, &gEfiEndOfDxeEventGroupGuid, &Event);
+  }
 }
 
-std::optional<UINT8> PasswordService::StoredSecurityState(const VariableStore &Store) {
-  const Variable *Found = Store.Find(kSecurityStateName, kPasswordStoreGuid);
-  if (Found == nullptr || Found->Data.size() != 1) {
-    return std::nullopt;
-  }
-  return Found->Data[0];
+VariableStore &PasswordService::Variables() const { return Machine::Current().Variables(); }
+
+std::optional<std::string> PasswordService::Stored(std::size_t Index) const {
+  return ReadHash(Variables(), kPasswordNames[Index]);
+}
+
+std::optional<std::string> PasswordService::Effective(std::size_t Index) const {
+  return Slots_[Index].Pending ? Slots_[Index].Next : Stored(Index);
 }
 
 // ---------------------------------------------------------------------------
@@ -110,7 +112,7 @@ std::optional<std::size_t> PasswordService::SlotOfHandle(UINTN Handle) const {
 bool PasswordService::IsSet(std::u16string_view Name) const {
   for (std::size_t Index = 0; Index < kSlots; Index++) {
     if (Name == kPasswordNames[Index]) {
-      return Slots_[Index].Effective().has_value();
+      return Effective(Index).has_value();
     }
   }
   return false;
@@ -129,7 +131,7 @@ bool PasswordService::IsPending() const {
 // copy.
 EFI_STATUS PasswordService::CheckPolicy(const CHAR16 *Password, std::size_t *Length) const {
   *Length = BoundedLength(Password, PASSWORD_MAX_CHARS);
-  const Variable *Options = Store_.Find(u"KQ_SecurityOptions", gSetupVariableGuid);
+  const Variable *Options = Variables().Find(u"KQ_SecurityOptions", gSetupVariableGuid);
   PASSWORD_POLICY Policy;
   ReadPasswordPolicy(Options ? Options->Data.data() : nullptr, Options ? Options->Data.size() : 0, &Policy);
   return PasswordPolicyBreaches(Password, *Length, &Policy) == 0 ? EFI_SUCCESS : EFI_SECURITY_VIOLATION;
@@ -158,7 +160,7 @@ EFI_STATUS PasswordService::Set(const CHAR16 *Name, const CHAR16 *NewPassword, U
     return EFI_WRITE_PROTECTED;
   }
   Slot &Entry = Slots_[*Index];
-  if (Entry.Effective()) {
+  if (Effective(*Index)) {
     return EFI_ALREADY_STARTED;
   }
   std::size_t Length = 0;
@@ -185,7 +187,7 @@ EFI_STATUS PasswordService::Change(UINTN Handle, const CHAR16 *OldPassword, cons
     return EFI_WRITE_PROTECTED;
   }
   Slot &Entry = Slots_[*Index];
-  if (!Entry.Effective()) {
+  if (!Effective(*Index)) {
     return EFI_NOT_FOUND;
   }
   const std::size_t OldLength = BoundedLength(OldPassword, PASSWORD_MAX_CHARS);
@@ -208,7 +210,7 @@ EFI_STATUS PasswordService::Change(UINTN Handle, const CHAR16 *OldPassword, cons
 
 BOOLEAN PasswordService::Clear(UINTN Handle) {
   const std::optional<std::size_t> Index = SlotOfHandle(Handle);
-  if (!Index || !Settings_.Writable || !Slots_[*Index].Effective()) {
+  if (!Index || !Settings_.Writable || !Effective(*Index)) {
     return FALSE;
   }
   Slots_[*Index].Pending = true;
@@ -222,7 +224,7 @@ BOOLEAN PasswordService::Verify(UINTN Handle, const CHAR16 *Password, UINTN Leng
       LengthInBytes > PASSWORD_MAX_CHARS * sizeof(CHAR16)) {
     return FALSE;
   }
-  const std::optional<std::string> &Text = Slots_[*Index].Effective();
+  const std::optional<std::string> Text = Effective(*Index);
   return Text && crypto_pwhash_str_verify(Text->c_str(), reinterpret_cast<const char *>(Password),
                                           LengthInBytes) == 0;
 }
@@ -238,7 +240,7 @@ EFI_STATUS PasswordService::Lookup(const CHAR16 *Name, UINTN *RecordSize, VOID *
   *Count = 0;
   std::memset(Record, 0, kPasswordRecordSize);
   const std::optional<std::size_t> Index = SlotOfName(Name);
-  if (!Index || !Slots_[*Index].Effective()) {
+  if (!Index || !Effective(*Index)) {
     return EFI_NOT_FOUND;
   }
   const UINT64 Handle = kPasswordHandleBase + *Index + 1;
@@ -256,24 +258,22 @@ EFI_STATUS PasswordService::Store(std::size_t Index) {
   const char16_t *Name = kPasswordNames[Index];
   EFI_STATUS Status = EFI_SUCCESS;
   if (Entry.Next) {
-    Status = Store_.SetVariable(reinterpret_cast<const CHAR16 *>(Name), &kPasswordStoreGuid, kStoreAttributes,
-                                Entry.Next->size() + 1, Entry.Next->c_str());
-  } else if (Entry.Stored) {
-    Status = Store_.SetVariable(reinterpret_cast<const CHAR16 *>(Name), &kPasswordStoreGuid, 0, 0, nullptr);
-  }
-  if (!EFI_ERROR(Status)) {
-    Entry.Stored = Entry.Next;
+    Status = Variables().SetVariable(reinterpret_cast<const CHAR16 *>(Name), &kPasswordStoreGuid, kStoreAttributes,
+                                     Entry.Next->size() + 1, Entry.Next->c_str());
+  } else if (Stored(Index)) {
+    Status = Variables().SetVariable(reinterpret_cast<const CHAR16 *>(Name), &kPasswordStoreGuid, 0, 0, nullptr);
   }
   return Status;
 }
 
 void PasswordService::LeaveManufacturingMode() {
-  if (!Slots_[kAdminSlot].Stored || SecurityState_() != kManufacturingMode) {
+  UINT64 &State = CurrentVendorServices().SecurityState.State;
+  if (!Stored(kAdminSlot) || (UINT8)State != kManufacturingMode) {
     return;
   }
-  SetSecurityState_(0);
+  State &= ~(UINT64)0xFF;
   const UINT8 Left = 0;
-  Store_.SetVariable(reinterpret_cast<const CHAR16 *>(kSecurityStateName), &kPasswordStoreGuid, kStoreAttributes,
+  Variables().SetVariable(reinterpret_cast<const CHAR16 *>(kSecurityStateName), &kPasswordStoreGuid, kStoreAttributes,
                      sizeof(Left), &Left);
 }
 
@@ -295,43 +295,43 @@ EFI_STATUS PasswordService::Complete(BOOLEAN Keep) {
 }
 
 void PasswordService::WritePresenceFlags() {
-  const Variable *Flags = Store_.Find(u"SetupMiscMemFlags", gSetupVariableGuid);
+  const Variable *Flags = Variables().Find(u"SetupMiscMemFlags", gSetupVariableGuid);
   if (Flags == nullptr || Flags->Data.size() < 3) {
     return;
   }
   std::vector<UINT8> Data = Flags->Data;
   const UINT32 Attributes = Flags->Attributes;
-  Data[1] = Slots_[0].Stored ? 1 : 0;
-  Data[2] = Slots_[1].Stored ? 1 : 0;
-  Store_.SetVariable(u"SetupMiscMemFlags", &gSetupVariableGuid, Attributes, Data.size(), Data.data());
+  Data[1] = Stored(0) ? 1 : 0;
+  Data[2] = Stored(1) ? 1 : 0;
+  Variables().SetVariable(u"SetupMiscMemFlags", &gSetupVariableGuid, Attributes, Data.size(), Data.data());
 }
 
 // ---------------------------------------------------------------------------
 // The protocol's members
 
 EFI_STATUS EFIAPI PasswordService::SetPasswordMember(const CHAR16 *Name, const CHAR16 *NewPassword, UINT64 *Handle) {
-  return Current().Set(Name, NewPassword, Handle);
+  return CurrentVendorServices().Passwords.Set(Name, NewPassword, Handle);
 }
 
 EFI_STATUS EFIAPI PasswordService::ChangePasswordMember(UINTN Handle, UINTN One, const CHAR16 *OldPassword,
                                                         const CHAR16 *NewPassword) {
-  return Current().Change(Handle, OldPassword, NewPassword);
+  return CurrentVendorServices().Passwords.Change(Handle, OldPassword, NewPassword);
 }
 
-BOOLEAN EFIAPI PasswordService::ClearPasswordMember(UINTN Handle) { return Current().Clear(Handle); }
+BOOLEAN EFIAPI PasswordService::ClearPasswordMember(UINTN Handle) { return CurrentVendorServices().Passwords.Clear(Handle); }
 
 BOOLEAN EFIAPI PasswordService::VerifyPasswordMember(UINTN Handle, UINTN One, UINTN Zero, const CHAR16 *Password,
                                                      UINTN LengthInBytes) {
-  return Current().Verify(Handle, Password, LengthInBytes);
+  return CurrentVendorServices().Passwords.Verify(Handle, Password, LengthInBytes);
 }
 
 EFI_STATUS EFIAPI PasswordService::LookupPasswordMember(const CHAR16 *Name, UINT32 *Value, UINTN *RecordSize,
                                                         VOID *Record, UINTN *Count) {
-  return Current().Lookup(Name, RecordSize, Record, Count);
+  return CurrentVendorServices().Passwords.Lookup(Name, RecordSize, Record, Count);
 }
 
-EFI_STATUS EFIAPI PasswordService::CheckWritableMember() { return Current().CheckWritable(); }
+EFI_STATUS EFIAPI PasswordService::CheckWritableMember() { return CurrentVendorServices().Passwords.CheckWritable(); }
 
-EFI_STATUS EFIAPI PasswordService::CompletePasswordChangesMember(BOOLEAN Keep) { return Current().Complete(Keep); }
+EFI_STATUS EFIAPI PasswordService::CompletePasswordChangesMember(BOOLEAN Keep) { return CurrentVendorServices().Passwords.Complete(Keep); }
 
 }  // namespace emu

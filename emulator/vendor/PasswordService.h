@@ -43,12 +43,12 @@
 // The presence bytes of SetupMiscMemFlags are also written at END_OF_DXE
 // of every boot, after the Setup driver has written the variable's zeros.
 //
-// The members take no interface pointer, so they act on the
-// PasswordService constructed last and not yet destroyed (one per boot).
+// Profile: [protocols] password-service; [passwords] writable, hash-passes,
+// hash-memory-kib. The members reach this boot's service through
+// CurrentVendorServices().Passwords; the store is the current machine's.
 #pragma once
 
 #include <array>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -65,17 +65,16 @@ inline constexpr UINT64 kPasswordHandleBase = 0x5057000000000000ull;  // "PW": h
 
 class PasswordService {
  public:
-  // SetSecurityState moves the platform's security state byte.
-  PasswordService(VariableStore &Store, const ProfilePasswords &Settings, std::function<UINT8()> SecurityState,
-                  std::function<void(UINT8)> SetSecurityState);
-  ~PasswordService();
+  PasswordService();
   PasswordService(const PasswordService &) = delete;
   PasswordService &operator=(const PasswordService &) = delete;
 
   PASSWORD_SERVICE_PROTOCOL *Protocol() { return &Protocol_; }
 
-  // The security state byte that an earlier boot left, if any.
-  static std::optional<UINT8> StoredSecurityState(const VariableStore &Store);
+  // At every power-on: the profile's settings, the security state byte
+  // that an earlier boot's service left, and, when the service is
+  // installed, the END_OF_DXE write of the presence bytes.
+  void Configure(const Profile &Description);
   // Writes the presence bytes of SetupMiscMemFlags (when it exists).
   void WritePresenceFlags();
 
@@ -94,12 +93,13 @@ class PasswordService {
  private:
   static constexpr std::size_t kSlots = 2;
   struct Slot {
-    std::optional<std::string> Stored;   // the hash text in the store
     bool Pending = false;
-    std::optional<std::string> Next;     // pending: the new hash, or none for a clear
-    const std::optional<std::string> &Effective() const { return Pending ? Next : Stored; }
+    std::optional<std::string> Next;  // pending: the new hash, or none for a clear
   };
 
+  VariableStore &Variables() const;
+  std::optional<std::string> Stored(std::size_t Index) const;  // the hash text in the store
+  std::optional<std::string> Effective(std::size_t Index) const;
   std::optional<std::size_t> SlotOfName(const CHAR16 *Name) const;
   std::optional<std::size_t> SlotOfHandle(UINTN Handle) const;
   EFI_STATUS CheckPolicy(const CHAR16 *Password, std::size_t *Length) const;
@@ -117,12 +117,8 @@ class PasswordService {
                                                 VOID *Record, UINTN *Count);
   static EFI_STATUS EFIAPI CheckWritableMember();
   static EFI_STATUS EFIAPI CompletePasswordChangesMember(BOOLEAN Keep);
-  static PasswordService &Current();
 
-  VariableStore &Store_;
   ProfilePasswords Settings_;
-  std::function<UINT8()> SecurityState_;
-  std::function<void(UINT8)> SetSecurityState_;
   std::array<Slot, kSlots> Slots_;
   PASSWORD_SERVICE_PROTOCOL Protocol_{};
 };

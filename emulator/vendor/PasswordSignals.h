@@ -7,8 +7,8 @@
 //   AudioAlertProtocol              slot 1 SignalRefused(), slot 2
 //                                   SignalAccepted(); EFI_SUCCESS
 //
-// The members take no interface pointer, so they act on the
-// PasswordSignals constructed last and not yet destroyed (one per boot).
+// Profile: [protocols] password-presence-notify, audio-alert. The members
+// reach this boot's record through CurrentVendorServices().Signals.
 #pragma once
 
 #include <string>
@@ -29,7 +29,6 @@ enum class AudioSignal { Refused, Accepted };
 class PasswordSignals {
  public:
   PasswordSignals();
-  ~PasswordSignals();
   PasswordSignals(const PasswordSignals &) = delete;
   PasswordSignals &operator=(const PasswordSignals &) = delete;
 
@@ -43,7 +42,6 @@ class PasswordSignals {
   static EFI_STATUS EFIAPI PasswordPresenceChanged(const CHAR16 *Name, BOOLEAN Present);
   static EFI_STATUS EFIAPI SignalRefused();
   static EFI_STATUS EFIAPI SignalAccepted();
-  static PasswordSignals &Current();
 
   PASSWORD_PRESENCE_NOTIFY_PROTOCOL Presence_{};
   AUDIO_ALERT_PROTOCOL Audio_{};

@@ -18,6 +18,7 @@
 #include "emulator/machine/Machine.h"
 #include "emulator/profile/ProfilePlatform.h"
 #include "emulator/support/Ucs2.h"
+#include "emulator/vendor/VendorServices.h"
 #include "platform/SetupProtocols.h"
 #include "startup/Setup.h"
 
@@ -115,7 +116,7 @@ class ActionsTest : public ::testing::Test {
   // The text buffers the dialogs handed out: each must have been freed,
   // and a password's must have been zero over all its characters then.
   void ExpectTypedTextsWipedAndFreed(std::size_t Expected) {
-    const std::vector<const VOID *> &Buffers = Platform().DialogTables().TextBuffers();
+    const std::vector<const VOID *> &Buffers = Machine->Vendor().Dialogs.TextBuffers();
     EXPECT_EQ(Expected, Buffers.size());
     for (const VOID *Buffer : Buffers) {
       const emu::FreedBlock *Freed = Machine->Pool().FindFreed(Buffer);

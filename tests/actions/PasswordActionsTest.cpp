@@ -49,14 +49,14 @@ class PasswordActionsTest : public ActionsTest {
     BootAndOpen(gSecurityFormSetGuid);
     Answer({DialogAnswer::Typed(Password), DialogAnswer::Typed(Password)});
     ASSERT_EQ(EFI_SUCCESS, Press(QUESTION_ID_CREATE_ADMIN_PASSWORD));
-    Platform().Passwords().Complete(TRUE);
+    Machine->Vendor().Passwords.Complete(TRUE);
     ASSERT_EQ(EFI_SUCCESS, Machine->Reboot());
     Open(gSecurityFormSetGuid);
     Dialogs().ClearRecord();
-    ASSERT_TRUE(Platform().Passwords().IsSet(u"AdminPW"));
+    ASSERT_TRUE(Machine->Vendor().Passwords.IsSet(u"AdminPW"));
   }
 
-  emu::PasswordService &Passwords() { return Platform().Passwords(); }
+  emu::PasswordService &Passwords() { return Machine->Vendor().Passwords; }
 };
 
 // ---------------------------------------------------------------------------
@@ -120,7 +120,7 @@ TEST_F(PasswordActionsTest, CreateFollowsTheJumperTheEntriesAndTheService) {
     const char16_t *Name = Case.QuestionId == QUESTION_ID_CREATE_ADMIN_PASSWORD ? u"AdminPW" : u"PowerOnPW";
     EXPECT_EQ(Case.Stored, Passwords().IsSet(Name));
     EXPECT_EQ(Case.Stored ? 1 : 0, SecurityOptionsPending);
-    const std::vector<emu::PresenceCall> Presence = Platform().Signals().PresenceCalls();
+    const std::vector<emu::PresenceCall> Presence = Machine->Vendor().Signals.PresenceCalls();
     const std::vector<emu::PresenceCall> Expected =
         Case.Stored ? std::vector<emu::PresenceCall>{{Name, true}} : std::vector<emu::PresenceCall>{};
     EXPECT_EQ(Expected, Presence);
@@ -178,7 +178,7 @@ TEST_F(PasswordActionsTest, CreateOfAnExistingPasswordOrOnAReadOnlyStoreOpensNoD
 }
 
 TEST_F(PasswordActionsTest, WithoutThePasswordDialogTheHandlersReturnTheLookupStatus) {
-  Notebook.Protocols.PasswordDialog = false;
+  Notebook.Protocols.Set("password-dialog", false);
   BootAndOpen(gSecurityFormSetGuid);
   EXPECT_EQ(EFI_NOT_FOUND, Press(QUESTION_ID_CREATE_ADMIN_PASSWORD));
   EXPECT_EQ(EFI_NOT_FOUND, Press(QUESTION_ID_CHANGE_ADMIN_PASSWORD));
@@ -249,7 +249,7 @@ TEST_F(PasswordActionsTest, ChangeVerifiesTheOldPasswordThenReplacesOrClearsIt) 
   for (const CHANGE_CASE &Case : ChangeCases) {
     SCOPED_TRACE(Case.Name);
     BootWithAdminPassword(kPassword);
-    const std::size_t Before = Platform().DialogTables().TextBuffers().size();
+    const std::size_t Before = Machine->Vendor().Dialogs.TextBuffers().size();
     ASSERT_EQ(0u, Before);
     Answer(Case.Script);
     EXPECT_EQ(Case.Status, Press(QUESTION_ID_CHANGE_ADMIN_PASSWORD));
@@ -260,7 +260,7 @@ TEST_F(PasswordActionsTest, ChangeVerifiesTheOldPasswordThenReplacesOrClearsIt) 
     }
     EXPECT_EQ(Case.Dialogs, Shown);
     EXPECT_EQ(Case.Pending ? 1 : 0, SecurityOptionsPending);
-    EXPECT_EQ(Case.Presence, Platform().Signals().PresenceCalls());
+    EXPECT_EQ(Case.Presence, Machine->Vendor().Signals.PresenceCalls());
     UINT64 Handle = emu::kPasswordHandleBase + 1;
     if (Case.Verifies == nullptr) {
       EXPECT_FALSE(Passwords().IsSet(u"AdminPW"));
@@ -316,7 +316,7 @@ TEST_F(PasswordActionsTest, AChangeTheServiceRefusesLeavesNothingPending) {
       {EFI_SUCCESS, nullptr, true},
       {EFI_DEVICE_ERROR, nullptr, true},  // anything but the two refusals counts as done
   };
-  Notebook.Protocols.PasswordService = false;
+  Notebook.Protocols.Set("password-service", false);
   for (const auto &Case : Cases) {
     SCOPED_TRACE(emu::StatusName(Case.Result));
     FAKE_PASSWORD_SERVICE Fake;
@@ -331,7 +331,7 @@ TEST_F(PasswordActionsTest, AChangeTheServiceRefusesLeavesNothingPending) {
       EXPECT_EQ(0u, Shown.back().find(Case.LastDialog)) << Shown.back();
     }
     EXPECT_EQ(Case.Pending ? 1 : 0, SecurityOptionsPending);
-    EXPECT_TRUE(Platform().Signals().PresenceCalls().empty());
+    EXPECT_TRUE(Machine->Vendor().Signals.PresenceCalls().empty());
     ExpectTypedTextsWipedAndFreed(3);
     Machine.reset();
   }
@@ -360,7 +360,7 @@ TEST_F(PasswordActionsTest, AFailedAllocationOfTheConfirmationStillWipesTheFirst
   EXPECT_EQ(EFI_OUT_OF_RESOURCES, Press(QUESTION_ID_CREATE_ADMIN_PASSWORD));
   EXPECT_FALSE(Passwords().IsSet(u"AdminPW"));
   ExpectTypedTextsWipedAndFreed(1);
-  const emu::FreedBlock *Freed = Machine->Pool().FindFreed(Platform().DialogTables().TextBuffers()[0]);
+  const emu::FreedBlock *Freed = Machine->Pool().FindFreed(Machine->Vendor().Dialogs.TextBuffers()[0]);
   ASSERT_NE(nullptr, Freed);
   EXPECT_EQ(22u, Freed->Contents.size());  // 10 characters and the terminator
 }
