@@ -19,6 +19,7 @@
 #include "emulator/profile/ProfilePlatform.h"
 #include "emulator/support/Ucs2.h"
 #include "emulator/vendor/VendorServices.h"
+#include "lib/BrowserData.h"
 #include "platform/SetupProtocols.h"
 #include "startup/Setup.h"
 
@@ -103,6 +104,15 @@ class ActionsTest : public ::testing::Test {
   BYTES BrowserCopy(const EFI_GUID &Guid, std::u16string_view Name) {
     const emu::StoreCopy *Store = Engine().FindStore(Guid, Name);
     return Store == nullptr ? BYTES{} : Store->Edit;
+  }
+
+  // The browser engine loads a store only over the bytes its questions
+  // cover, so a record that no question shows (the identity records)
+  // starts as zeros there; a test hands the browser its bytes first, as
+  // another page of the browser would.
+  void SeedBrowserCopy(const EFI_GUID &Guid, const char16_t *Name, const BYTES &Bytes) {
+    ASSERT_TRUE(SetBrowserBlock(&Guid, reinterpret_cast<const CHAR16 *>(Name), Bytes.size(), Bytes.data()));
+    ASSERT_EQ(Bytes, BrowserCopy(Guid, Name));
   }
 
   std::vector<std::string> ShownDialogs() {
