@@ -137,6 +137,15 @@ class ActionsTest : public ::testing::Test {
     }
   }
 
+  // The text buffers the dialogs handed out were all freed.
+  void ExpectTypedTextsFreed(std::size_t Expected) {
+    const std::vector<const VOID *> &Buffers = Machine->Vendor().Dialogs.TextBuffers();
+    EXPECT_EQ(Expected, Buffers.size());
+    for (const VOID *Buffer : Buffers) {
+      EXPECT_NE(nullptr, Machine->Pool().FindFreed(Buffer)) << "a typed text was not freed";
+    }
+  }
+
   emu::Profile Notebook;
   std::unique_ptr<emu::Machine> Machine;
   const EFI_HII_CONFIG_ACCESS_PROTOCOL *Access = nullptr;
