@@ -470,9 +470,9 @@ bool Parser::ReadVariable(const Section &In) {
     Value.Name.push_back((char16_t)Character);
   }
   for (const Entry &Field : In.Entries) {
-    constexpr std::string_view Known[] = {"guid", "attributes", "ascii", "ucs2", "bytes", "size"};
+    constexpr std::string_view Known[] = {"guid", "attributes", "ascii", "ucs2", "bytes", "size", "at"};
     if (std::find(std::begin(Known), std::end(Known), Field.Key) == std::end(Known)) {
-      return FailAt(In, Field, "unknown field (guid, attributes, ascii, ucs2, bytes, size)");
+      return FailAt(In, Field, "unknown field (guid, attributes, ascii, ucs2, bytes, size, at)");
     }
   }
   for (const char *Required : {"guid", "attributes"}) {
@@ -489,6 +489,13 @@ bool Parser::ReadVariable(const Section &In) {
   }
   if (!ReadVariableData(In, &Value)) {
     return false;
+  }
+  if (const Entry *When = In.Find("at")) {
+    if (When->Value != "driver" && When->Value != "setup") {
+      return FailAt(In, *When, "'" + When->Value + "' is neither driver (before the driver starts) nor setup "
+                                                    "(after it, before Setup opens)");
+    }
+    Value.BeforeSetup = When->Value == "setup";
   }
   for (const ProfileVariable &Earlier : Parsed_.Variables) {
     if (Earlier.Name == Value.Name && GuidEquals(Earlier.Guid, Value.Guid)) {

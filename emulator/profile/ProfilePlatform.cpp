@@ -27,21 +27,32 @@ ProfilePlatform::ProfilePlatform(const Profile &Description, Machine &Owner)
   if (Description_.MicrocodeRevision) {
     Owner_.Cpu().SetMicrocodeRevision(*Description_.MicrocodeRevision);
   }
+  Owner_.AddAfterDriverHook([this](Machine &) {
+    PresetVariables(true);
+    // The password service's presence bytes of SetupMiscMemFlags, over
+    // what the driver and the presets wrote.
+    if (Description_.Protocols.Installs("password-service")) {
+      Owner_.Vendor().Passwords.WritePresenceFlags();
+    }
+  });
 }
 
 ProfilePlatform::~ProfilePlatform() = default;
 
 void ProfilePlatform::PowerOn() {
-  PresetVariables();
+  PresetVariables(false);
   StartSmm();
   InstallVendorProtocols();
 }
 
 // The parser has held every value to the store's rules, so a refusal here
 // is a fault of the emulator itself.
-void ProfilePlatform::PresetVariables() {
+void ProfilePlatform::PresetVariables(bool BeforeSetup) {
   VariableStore &Store = Owner_.Variables();
   for (const ProfileVariable &Value : Description_.Variables) {
+    if (Value.BeforeSetup != BeforeSetup) {
+      continue;
+    }
     const bool NonVolatile = (Value.Attributes & EFI_VARIABLE_NON_VOLATILE) != 0;
     if (NonVolatile && Store.Find(Value.Name, Value.Guid) != nullptr) {
       continue;

@@ -50,15 +50,6 @@ PasswordService::PasswordService() {
   Protocol_.CompletePasswordChanges = CompletePasswordChangesMember;
 }
 
-namespace {
-
-VOID EFIAPI WritePresenceFlagsAtEndOfDxe(EFI_EVENT Event, VOID *Context) {
-  CurrentVendorServices().Passwords.WritePresenceFlags();
-  Machine::Current().BootServices()->CloseEvent(Event);
-}
-
-}  // namespace
-
 void PasswordService::Configure(const Profile &Description) {
   if (sodium_init() < 0) {
     std::fprintf(stderr, "emulated platform: libsodium could not be initialised\n");
@@ -69,11 +60,6 @@ void PasswordService::Configure(const Profile &Description) {
   if (Left != nullptr && Left->Data.size() == 1) {
     UINT64 &State = CurrentVendorServices().SecurityState.State;
     State = (State & ~(UINT64)0xFF) | Left->Data[0];
-  }
-  if (Description.Protocols.Installs("password-service")) {
-    EFI_EVENT Event = nullptr;
-    Machine::Current().BootServices()->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, WritePresenceFlagsAtEndOfDxe,
-                                                     nullptr, &gEfiEndOfDxeEventGroupGuid, &Event);
   }
 }
 

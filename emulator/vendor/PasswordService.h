@@ -40,8 +40,9 @@
 //       machine-unique data can be edited), the byte becomes 0 and stays 0
 //       on later boots (kept in the variable "SecurityState" under
 //       kPasswordStoreGuid).
-// The presence bytes of SetupMiscMemFlags are also written at END_OF_DXE
-// of every boot, after the Setup driver has written the variable's zeros.
+// The presence bytes of SetupMiscMemFlags are also written at every boot
+// once the driver has started (ProfilePlatform's after-driver step), over
+// the zeros the driver writes and the profile's presets.
 //
 // Profile: [protocols] password-service; [passwords] writable, hash-passes,
 // hash-memory-kib. The members reach this boot's service through
@@ -71,9 +72,8 @@ class PasswordService {
 
   PASSWORD_SERVICE_PROTOCOL *Protocol() { return &Protocol_; }
 
-  // At every power-on: the profile's settings, the security state byte
-  // that an earlier boot's service left, and, when the service is
-  // installed, the END_OF_DXE write of the presence bytes.
+  // At every power-on: the profile's settings and the security state byte
+  // that an earlier boot's service left.
   void Configure(const Profile &Description);
   // Writes the presence bytes of SetupMiscMemFlags (when it exists).
   void WritePresenceFlags();
