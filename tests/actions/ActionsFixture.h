@@ -146,6 +146,36 @@ class ActionsTest : public ::testing::Test {
     }
   }
 
+  // An administrator password stored by an earlier boot; the notebook is
+  // booted again with Security open and the dialog record empty.
+  void BootWithAdminPassword(const std::u16string &Password) {
+    BootAndOpen(gSecurityFormSetGuid);
+    Answer({DialogAnswer::Typed(Password), DialogAnswer::Typed(Password)});
+    ASSERT_EQ(EFI_SUCCESS, Press(0x2027));
+    ASSERT_EQ(EFI_SUCCESS, Machine->Vendor().Passwords.Complete(TRUE));
+    ASSERT_EQ(EFI_SUCCESS, Machine->Reboot());
+    Open(gSecurityFormSetGuid);
+    Dialogs().ClearRecord();
+    ASSERT_TRUE(Machine->Vendor().Passwords.IsSet(u"AdminPW"));
+  }
+
+  // Installs Interface as the only instance of Protocol (a hook's work,
+  // before the driver starts).
+  static void ReplaceProtocol(emu::Machine &M, const EFI_GUID &Protocol, VOID *Interface) {
+    EFI_BOOT_SERVICES *BS = M.BootServices();
+    UINTN Count = 0;
+    EFI_HANDLE *Handles = nullptr;
+    if (BS->LocateHandleBuffer(ByProtocol, (EFI_GUID *)&Protocol, nullptr, &Count, &Handles) == EFI_SUCCESS) {
+      for (UINTN Index = 0; Index < Count; Index++) {
+        VOID *Old = nullptr;
+        BS->HandleProtocol(Handles[Index], (EFI_GUID *)&Protocol, &Old);
+        BS->UninstallProtocolInterface(Handles[Index], (EFI_GUID *)&Protocol, Old);
+      }
+      BS->FreePool(Handles);
+    }
+    M.InstallProtocol(Protocol, Interface);
+  }
+
   emu::Profile Notebook;
   std::unique_ptr<emu::Machine> Machine;
   const EFI_HII_CONFIG_ACCESS_PROTOCOL *Access = nullptr;

@@ -44,18 +44,6 @@ class PasswordActionsTest : public ActionsTest {
 
   void SetPolicy(BYTES Options) { Preset(u"KQ_SecurityOptions", gSetupVariableGuid, std::move(Options)); }
 
-  // An administrator password stored by an earlier boot.
-  void BootWithAdminPassword(const std::u16string &Password) {
-    BootAndOpen(gSecurityFormSetGuid);
-    Answer({DialogAnswer::Typed(Password), DialogAnswer::Typed(Password)});
-    ASSERT_EQ(EFI_SUCCESS, Press(QUESTION_ID_CREATE_ADMIN_PASSWORD));
-    Machine->Vendor().Passwords.Complete(TRUE);
-    ASSERT_EQ(EFI_SUCCESS, Machine->Reboot());
-    Open(gSecurityFormSetGuid);
-    Dialogs().ClearRecord();
-    ASSERT_TRUE(Machine->Vendor().Passwords.IsSet(u"AdminPW"));
-  }
-
   emu::PasswordService &Passwords() { return Machine->Vendor().Passwords; }
 };
 
