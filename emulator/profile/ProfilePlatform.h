@@ -18,6 +18,7 @@
 
 #include <memory>
 
+#include "emulator/vendor/DialogService.h"
 #include "emulator/vendor/PlatformProtocols.h"
 #include "emulator/profile/Profile.h"
 #include "emulator/smm/SmmCommunication.h"
@@ -44,6 +45,9 @@ class ProfilePlatform {
   SmmRegionTable &Regions() { return *Regions_; }
   SmmCommunication &Smm() { return *Smm_; }
   PlatformProtocols &Protocols() { return *Protocols_; }
+  // The Setup program's dialog service, which the password dialog and the
+  // popup service draw through; kept across reboots with its presenter.
+  DialogService &Dialogs() { return Dialogs_; }
 
  private:
   void PresetVariables();
@@ -56,6 +60,7 @@ class ProfilePlatform {
   std::unique_ptr<SmmIdentityHandler> Identity_;
   std::unique_ptr<SmmCommunication> Smm_;
   std::unique_ptr<PlatformProtocols> Protocols_;
+  DialogService Dialogs_;
 };
 
 }  // namespace emu
