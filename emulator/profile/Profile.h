@@ -26,6 +26,17 @@ struct ProfileProtocols {
   bool SecurityState = true;
   bool QuestionHandlerRegistry = true;
   bool SmmCommunication = true;
+  bool ExitAction = true;
+  bool LocalMediaUpdate = true;
+  bool SetupDefaults = true;
+};
+
+// The diagnostics application in the firmware volume.
+enum class DiagnosticsImage { Absent, Present, LoadError };
+
+struct ProfileGraphicsMode {
+  UINT32 Horizontal = 0;
+  UINT32 Vertical = 0;
 };
 
 // A variable that the machine writes before the driver starts: a volatile
@@ -51,6 +62,18 @@ struct Profile {
   std::optional<CPUID_REGISTERS> CpuidLeaf1;
   std::optional<UINT32> MicrocodeRevision;
   std::vector<ProfileVariable> Variables;
+
+  // [graphics]: the panel's modes (none: no Graphics Output) and the mode
+  // at power-on.
+  std::vector<ProfileGraphicsMode> GraphicsModes;
+  UINT32 GraphicsStartMode = 0;
+  // [diagnostics]
+  DiagnosticsImage Diagnostics = DiagnosticsImage::Absent;
+  // [exit-action]: TRUE answers of ExitActionProtocol's two members.
+  bool SaveAndExitRestarts = true;
+  bool OptionRomManagementRestarts = true;
+  // [local-media-update]: what the update answers.
+  EFI_STATUS LocalMediaUpdateStatus = EFI_SUCCESS;
 
   // The [smbios] section: its lines (number, text) and the table that
   // ParseSmbiosProfileSection made of them.
