@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,15 +21,20 @@
 
 namespace emu {
 
-// Which of the platform's services the machine installs at each boot.
+// Which of the platform's services the machine installs at each boot, by
+// their [protocols] keys: those of VendorProtocols() (VendorServices.h) and
+// kSmmCommunicationKey. Every one is installed unless the profile says no.
 struct ProfileProtocols {
-  bool PlatformInfoBlock = true;
-  bool SecurityState = true;
-  bool QuestionHandlerRegistry = true;
-  bool SmmCommunication = true;
-  bool ExitAction = true;
-  bool LocalMediaUpdate = true;
-  bool SetupDefaults = true;
+  std::set<std::string, std::less<>> Omitted;
+
+  bool Installs(std::string_view Key) const { return !Omitted.contains(Key); }
+  void Set(std::string_view Key, bool Install) {
+    if (Install) {
+      Omitted.erase(std::string(Key));
+    } else {
+      Omitted.insert(std::string(Key));
+    }
+  }
 };
 
 // The diagnostics application in the firmware volume.
@@ -38,6 +44,8 @@ struct ProfileGraphicsMode {
   UINT32 Horizontal = 0;
   UINT32 Vertical = 0;
 };
+
+inline constexpr std::string_view kSmmCommunicationKey = "smm-communication";
 
 // A variable that the machine writes before the driver starts: a volatile
 // one at every boot, a non-volatile one when the store does not hold it.

@@ -13,6 +13,7 @@
 #include "emulator/hardware/SmbiosTable.h"
 #include "emulator/runtime/VariableStore.h"
 #include "emulator/support/Status.h"
+#include "emulator/vendor/VendorServices.h"
 
 namespace emu {
 namespace {
@@ -200,27 +201,6 @@ bool ReadStatus(std::string_view Value, EFI_STATUS *Status, std::string *Reason)
   return false;
 }
 
-constexpr FieldRule ProtocolFields[] = {
-    {"platform-info-block", [](std::string_view V, Profile &P, std::string *R) {
-       return ReadFlag(V, &P.Protocols.PlatformInfoBlock, R);
-     }},
-    {"security-state", [](std::string_view V, Profile &P, std::string *R) {
-       return ReadFlag(V, &P.Protocols.SecurityState, R);
-     }},
-    {"question-handler-registry", [](std::string_view V, Profile &P, std::string *R) {
-       return ReadFlag(V, &P.Protocols.QuestionHandlerRegistry, R);
-     }},
-    {"smm-communication", [](std::string_view V, Profile &P, std::string *R) {
-       return ReadFlag(V, &P.Protocols.SmmCommunication, R);
-     }},
-    {"exit-action", [](std::string_view V, Profile &P, std::string *R) { return ReadFlag(V, &P.Protocols.ExitAction, R); }},
-    {"local-media-update", [](std::string_view V, Profile &P, std::string *R) {
-       return ReadFlag(V, &P.Protocols.LocalMediaUpdate, R);
-     }},
-    {"setup-defaults", [](std::string_view V, Profile &P, std::string *R) {
-       return ReadFlag(V, &P.Protocols.SetupDefaults, R);
-     }},
-};
 constexpr FieldRule GraphicsFields[] = {{"modes", ReadGraphicsModes}, {"start-mode", ReadGraphicsStartMode}};
 constexpr FieldRule DiagnosticsFields[] = {{"application", ReadDiagnostics}};
 constexpr FieldRule ExitActionFields[] = {
@@ -276,7 +256,6 @@ struct FixedSection {
 };
 
 constexpr FixedSection FixedSections[] = {
-    {"protocols", ProtocolFields, nullptr},
     {"platform-info", PlatformInfoFields, nullptr},
     {"security", SecurityFields, nullptr},
     {"smm", SmmFields, CheckJumper},
@@ -311,6 +290,7 @@ class Parser {
 
   bool ReadSection(const Section &In);
   bool ReadFixed(const Section &In, const FixedSection &Rule);
+  bool ReadProtocols(const Section &In);
   bool ReadCmos(const Section &In);
   bool ReadVariable(const Section &In);
   bool ReadVariableData(const Section &In, ProfileVariable *Value);
@@ -434,6 +414,9 @@ bool Parser::CheckUnique() {
 }
 
 bool Parser::ReadSection(const Section &In) {
+  if (In.Name == "protocols") {
+    return ReadProtocols(In);
+  }
   for (const FixedSection &Rule : FixedSections) {
     if (In.Name == Rule.Name) {
       return ReadFixed(In, Rule);
@@ -474,6 +457,37 @@ bool Parser::ReadFixed(const Section &In, const FixedSection &Rule) {
   std::string Reason;
   const Entry *Blamed = Rule.Check != nullptr ? Rule.Check(In, Parsed_, &Reason) : nullptr;
   return Blamed == nullptr || FailAt(In, *Blamed, Reason);
+}
+
+// The keys of the platform's protocols, as the machine installs them.
+std::vector<std::string_view> ProtocolKeys() {
+  std::vector<std::string_view> Keys;
+  for (const VendorProtocol &Protocol : VendorProtocols()) {
+    Keys.push_back(Protocol.ProfileKey);
+  }
+  Keys.push_back(kSmmCommunicationKey);
+  return Keys;
+}
+
+// Each field is a protocol's key: "security-state = no".
+bool Parser::ReadProtocols(const Section &In) {
+  const std::vector<std::string_view> Keys = ProtocolKeys();
+  for (const Entry &Field : In.Entries) {
+    if (std::find(Keys.begin(), Keys.end(), Field.Key) == Keys.end()) {
+      std::string Known;
+      for (std::string_view Key : Keys) {
+        Known += (Known.empty() ? "" : ", ") + std::string(Key);
+      }
+      return FailAt(In, Field, "unknown field (" + Known + ")");
+    }
+    bool Install = true;
+    std::string Reason;
+    if (!ReadYesNo(Field.Value, &Install, &Reason)) {
+      return FailAt(In, Field, Reason);
+    }
+    Parsed_.Protocols.Set(Field.Key, Install);
+  }
+  return true;
 }
 
 // Each field is a register and the bytes from it on: "0x6B = 01 00".
@@ -550,7 +564,7 @@ bool ReadValueBytes(const Entry &Source, std::vector<UINT8> *Data, std::string *
   }
   std::string Utf8;
   std::u16string Text;
-  if (!ReadQuoted(Source.Value, &Utf8, Reason) || !Ucs2FromUtf8(Utf8, &Text, Reason)) {
+  if (!ReadQuoted(Source.Value, &Utf8, Reason) || !ReadUcs2(Utf8, &Text, Reason)) {
     return false;
   }
   const bool Ascii = Source.Key == "ascii";

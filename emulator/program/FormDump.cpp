@@ -12,6 +12,7 @@
 #include "emulator/program/FormTree.h"
 #include "platform/HiiPackage.h"
 #include "platform/SetupProtocols.h"
+#include "emulator/support/Hex.h"
 
 namespace setupsim {
 namespace {
@@ -40,11 +41,7 @@ const FormSetName *FindByName(const std::string &Name) {
   return nullptr;
 }
 
-std::string Hex(size_t Value) {
-  char Text[24];
-  std::snprintf(Text, sizeof(Text), "0x%04zX", Value);
-  return Text;
-}
+std::string Hex(size_t Value) { return emu::HexNumber(Value, 4); }
 
 // One package of an exported list: its type, where it starts in the list,
 // and its bytes, header included.

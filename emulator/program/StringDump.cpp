@@ -9,6 +9,7 @@
 #include "emulator/hii/HiiStringBlocks.h"
 #include "emulator/support/Ucs2.h"
 #include "platform/SetupProtocols.h"
+#include "emulator/support/Hex.h"
 
 namespace setupsim {
 namespace {
@@ -87,11 +88,7 @@ bool HasLanguage(emu::Machine &Machine, EFI_HII_HANDLE Handle, const std::string
   return false;
 }
 
-std::string Hex(unsigned Value, int Digits) {
-  char Text[16];
-  std::snprintf(Text, sizeof(Text), "0x%0*X", Digits, Value);
-  return Text;
-}
+std::string Hex(unsigned Value, int Digits) { return emu::HexNumber(Value, (unsigned)Digits); }
 
 StringDumpResult PrintInfoItems(emu::Machine &Machine, const std::string &Language, std::ostream &Out,
                                 std::string &Error) {

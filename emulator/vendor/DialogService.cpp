@@ -35,7 +35,7 @@ bool ParseAnswer(std::string_view Item, DialogAnswer *Answer, std::string *Reaso
   }
   if (Item.substr(0, kText.size()) == kText) {
     std::u16string Text;
-    if (!profile::Ucs2FromUtf8(Item.substr(kText.size()), &Text, Reason)) {
+    if (!profile::ReadUcs2(Item.substr(kText.size()), &Text, Reason)) {
       return false;
     }
     *Answer = DialogAnswer::Typed(std::move(Text));
