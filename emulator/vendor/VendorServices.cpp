@@ -18,6 +18,16 @@ constexpr VendorProtocol kVendorProtocols[] = {
      [](const Profile &P, VendorServices &S) { S.SecurityState.State = P.SecurityState; }},
     {"question-handler-registry", &gQuestionHandlerRegistryProtocolGuid,
      [](VendorServices &S) -> VOID * { return &S.QuestionHandlers.Protocol; }, nullptr},
+    {"exit-action", &gExitActionProtocolGuid, [](VendorServices &S) -> VOID * { return &S.ExitAction.Protocol; },
+     [](const Profile &P, VendorServices &S) {
+       S.ExitAction.SaveAndExitRestarts = P.SaveAndExitRestarts;
+       S.ExitAction.OptionRomManagementRestarts = P.OptionRomManagementRestarts;
+     }},
+    {"local-media-update", &gLocalMediaUpdateProtocolGuid,
+     [](VendorServices &S) -> VOID * { return &S.LocalMediaUpdate.Protocol; },
+     [](const Profile &P, VendorServices &S) { S.LocalMediaUpdate.Answer = P.LocalMediaUpdateStatus; }},
+    {"setup-defaults", &gSetupDefaultsProtocolGuid,
+     [](VendorServices &S) -> VOID * { return &S.SetupDefaults.Protocol; }, nullptr},
 };
 
 }  // namespace

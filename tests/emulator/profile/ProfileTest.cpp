@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "dir/bad.profile:2: [smm] regions: 17 regions: give 1 to 16 page counts, or none"},
         MalformedCase{"UnknownProtocol", "[protocols]\nsmm = yes\n",
                       "dir/bad.profile:2: [protocols] smm: unknown field (platform-info-block, security-state, "
-                      "question-handler-registry, smm-communication)"},
+                      "question-handler-registry, exit-action, local-media-update, setup-defaults, smm-communication)"},
         MalformedCase{"NoSuchDay", "[clock]\ntime = 2023-02-29 00:00:00\n",
                       "dir/bad.profile:2: [clock] time: '2023-02-29 00:00:00' is not a valid time "
                       "YYYY-MM-DD HH:MM:SS (or host)"},
