@@ -47,13 +47,17 @@ struct ProfileGraphicsMode {
 
 inline constexpr std::string_view kSmmCommunicationKey = "smm-communication";
 
-// A variable that the machine writes before the driver starts: a volatile
-// one at every boot, a non-volatile one when the store does not hold it.
+// A variable that the notebook's other firmware writes: a volatile one at
+// every boot, a non-volatile one when the store does not hold it. Written
+// before the driver starts, or (BeforeSetup) once the driver has started
+// and before Setup opens, as the components that fill the flags the forms
+// read do (the driver writes some of those at its start).
 struct ProfileVariable {
   std::u16string Name;
   EFI_GUID Guid{};
   UINT32 Attributes = 0;
   std::vector<UINT8> Data;
+  bool BeforeSetup = false;  // the field "at = setup"
 };
 
 struct Profile {

@@ -13,6 +13,7 @@
 #include "emulator/hardware/SmbiosTable.h"
 #include "emulator/runtime/VariableStore.h"
 #include "emulator/support/Status.h"
+#include "emulator/support/Hex.h"
 #include "emulator/vendor/VendorServices.h"
 
 namespace emu {
@@ -506,9 +507,7 @@ bool Parser::ReadCmos(const Section &In) {
     for (std::size_t Index = 0; Index < Bytes.size(); Index++) {
       const UINT8 Target = (UINT8)(Register + Index);
       if (auto Earlier = SetOn.find(Target); Earlier != SetOn.end()) {
-        char Name[8];
-        std::snprintf(Name, sizeof(Name), "0x%02X", Target);
-        return FailAt(In, Field, std::string("register ") + Name + " is already set on line " +
+        return FailAt(In, Field, "register " + HexNumber(Target, 2) + " is already set on line " +
                                      std::to_string(Earlier->second));
       }
       SetOn[Target] = Field.Line;
@@ -527,9 +526,9 @@ bool Parser::ReadVariable(const Section &In) {
     Value.Name.push_back((char16_t)Character);
   }
   for (const Entry &Field : In.Entries) {
-    constexpr std::string_view Known[] = {"guid", "attributes", "ascii", "ucs2", "bytes", "size"};
+    constexpr std::string_view Known[] = {"guid", "attributes", "ascii", "ucs2", "bytes", "size", "at"};
     if (std::find(std::begin(Known), std::end(Known), Field.Key) == std::end(Known)) {
-      return FailAt(In, Field, "unknown field (guid, attributes, ascii, ucs2, bytes, size)");
+      return FailAt(In, Field, "unknown field (guid, attributes, ascii, ucs2, bytes, size, at)");
     }
   }
   for (const char *Required : {"guid", "attributes"}) {
@@ -546,6 +545,13 @@ bool Parser::ReadVariable(const Section &In) {
   }
   if (!ReadVariableData(In, &Value)) {
     return false;
+  }
+  if (const Entry *When = In.Find("at")) {
+    if (When->Value != "driver" && When->Value != "setup") {
+      return FailAt(In, *When, "'" + When->Value + "' is neither driver (before the driver starts) nor setup "
+                                                    "(after it, before Setup opens)");
+    }
+    Value.BeforeSetup = When->Value == "setup";
   }
   for (const ProfileVariable &Earlier : Parsed_.Variables) {
     if (Earlier.Name == Value.Name && GuidEquals(Earlier.Guid, Value.Guid)) {

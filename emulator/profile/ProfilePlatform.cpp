@@ -33,21 +33,25 @@ ProfilePlatform::ProfilePlatform(const Profile &Description, Machine &Owner)
   }
   Owner_.Graphics().SetModes(std::move(Modes), Description_.GraphicsStartMode);
   AddDiagnosticsApplication(Owner_.Volume(), Description_.Diagnostics);
+  Owner_.AddAfterDriverHook([this](Machine &) { PresetVariables(true); });
 }
 
 ProfilePlatform::~ProfilePlatform() = default;
 
 void ProfilePlatform::PowerOn() {
-  PresetVariables();
+  PresetVariables(false);
   StartSmm();
   InstallVendorProtocols();
 }
 
 // The parser has held every value to the store's rules, so a refusal here
 // is a fault of the emulator itself.
-void ProfilePlatform::PresetVariables() {
+void ProfilePlatform::PresetVariables(bool BeforeSetup) {
   VariableStore &Store = Owner_.Variables();
   for (const ProfileVariable &Value : Description_.Variables) {
+    if (Value.BeforeSetup != BeforeSetup) {
+      continue;
+    }
     const bool NonVolatile = (Value.Attributes & EFI_VARIABLE_NON_VOLATILE) != 0;
     if (NonVolatile && Store.Find(Value.Name, Value.Guid) != nullptr) {
       continue;

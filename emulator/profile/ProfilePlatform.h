@@ -16,6 +16,10 @@
 //     each on a handle of its own, as the profile's [protocols] has them;
 //     every vendor protocol's state is set from the profile, installed or
 //     not.
+//
+// After the driver has started (and END_OF_DXE and the system information
+// trigger), before Setup opens: the profile's variables marked
+// "at = setup", by the same rule.
 #pragma once
 
 #include "emulator/vendor/DialogService.h"
@@ -41,7 +45,7 @@ class ProfilePlatform {
   DialogService &Dialogs() { return Dialogs_; }
 
  private:
-  void PresetVariables();
+  void PresetVariables(bool BeforeSetup);
   void StartSmm();
   void InstallVendorProtocols();
 

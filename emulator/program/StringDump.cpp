@@ -8,6 +8,7 @@
 #include "emulator/support/Guids.h"
 #include "emulator/hii/HiiStringBlocks.h"
 #include "emulator/support/Ucs2.h"
+#include "emulator/program/FormSetNames.h"
 #include "platform/SetupProtocols.h"
 #include "emulator/support/Hex.h"
 
@@ -17,48 +18,13 @@ namespace {
 constexpr const char *kInfoTarget = "info";
 constexpr const char *kFallbackLanguage = "en-US";
 
-struct PackageListName {
-  const char *Name;
-  const EFI_GUID *Guid;
-};
+const PackageListName *FindByName(const std::string &Name) { return FindPackageListName(Name, false); }
 
-constexpr PackageListName kPackageLists[] = {
-    {"Main", &gMainFormSetGuid},
-    {"Security", &gSecurityFormSetGuid},
-    {"Advanced", &gAdvancedFormSetGuid},
-    {"UEFI Drivers", &gUefiDriversFormSetGuid},
-    {"strings", &gSetupStringsPackageListGuid},
-};
-
-const PackageListName *FindByName(const std::string &Name) {
-  for (const PackageListName &Entry : kPackageLists) {
-    if (strcasecmp(Entry.Name, Name.c_str()) == 0) {
-      return &Entry;
-    }
-  }
-  return nullptr;
-}
-
-std::string NameOfList(emu::Machine &Machine, EFI_HII_HANDLE Handle) {
-  const emu::HiiPackageList *List = Machine.Hii().Find(Handle);
-  if (List == nullptr) {
-    return "?";
-  }
-  for (const PackageListName &Entry : kPackageLists) {
-    if (GuidEquals(*Entry.Guid, List->Guid)) {
-      return Entry.Name;
-    }
-  }
-  return emu::FormatGuid(List->Guid);
-}
+std::string NameOfList(emu::Machine &Machine, EFI_HII_HANDLE Handle) { return setupsim::NameOfList(Machine.Hii(), Handle); }
 
 EFI_HII_HANDLE HandleOfList(emu::Machine &Machine, const EFI_GUID &Guid) {
-  for (const emu::HiiPackageList &List : Machine.Hii().PackageLists()) {
-    if (GuidEquals(List.Guid, Guid)) {
-      return List.Handle;
-    }
-  }
-  return nullptr;
+  const emu::HiiPackageList *List = FindPackageList(Machine.Hii(), Guid);
+  return List != nullptr ? List->Handle : nullptr;
 }
 
 std::string Quoted(const std::u16string &Text) { return emu::QuotedUtf8(Text); }
