@@ -182,14 +182,21 @@ bool DecodeOne(Reader &From, CustomDefault *One) {
   return true;
 }
 
-// This boot's copies, by their store.
+// This boot's copies, by their store; those of the driver's volatile
+// flags and of the factory records are no settings and are not kept.
 std::vector<CustomDefault> CopiesOfThisBoot() {
   std::vector<CustomDefault> Set;
   const std::u16string_view Suffix = kCustomDefaultsSuffix;
-  for (const Variable &Copy : Machine::Current().Variables().Variables()) {
-    if (Copy.Name.size() > Suffix.size() && Copy.Name.ends_with(Suffix) &&
-        Copy.Attributes == EFI_VARIABLE_BOOTSERVICE_ACCESS) {
-      Set.push_back({Copy.Guid, Copy.Name.substr(0, Copy.Name.size() - Suffix.size()), Copy.Data});
+  VariableStore &Variables = Machine::Current().Variables();
+  for (const Variable &Copy : Variables.Variables()) {
+    if (Copy.Name.size() <= Suffix.size() || !Copy.Name.ends_with(Suffix) ||
+        Copy.Attributes != EFI_VARIABLE_BOOTSERVICE_ACCESS || GuidEquals(Copy.Guid, gFactoryVariableGuid)) {
+      continue;
+    }
+    const std::u16string Store = Copy.Name.substr(0, Copy.Name.size() - Suffix.size());
+    const Variable *Existing = Variables.Find(Store, Copy.Guid);
+    if (Existing == nullptr || (Existing->Attributes & EFI_VARIABLE_NON_VOLATILE) != 0) {
+      Set.push_back({Copy.Guid, Store, Copy.Data});
     }
   }
   return Set;

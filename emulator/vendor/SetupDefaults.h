@@ -12,7 +12,8 @@
 //           copies (volatile, written by the Setup driver) in the NVRAM
 //           file, as the non-volatile variable kCustomDefaultsVariableName,
 //           replacing the set saved before; EFI_NOT_FOUND, the old set
-//           kept, when there is no copy
+//           kept, when there is no copy to keep (copies of volatile stores
+//           and of factory records are not kept)
 //   slot 4  RestoreSecurityDefaults
 //           checks the credential's password against the administrator
 //           password of the PasswordServiceProtocol installed (LookupPassword

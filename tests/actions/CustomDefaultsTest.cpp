@@ -99,7 +99,16 @@ TEST_F(CustomDefaultsTest, EveryStoreTheBrowserHoldsIsCopiedOnceAsItStandsAndThe
 
   ASSERT_EQ(Vendor().SetupDefaults.Calls.size(), 1u);
   EXPECT_EQ(Vendor().SetupDefaults.Calls[0].Called, emu::SetupDefaultsCall::Member::SaveCustom);
-  EXPECT_EQ(Vendor().SetupDefaults.Calls[0].StoresWritten, Copies.size()) << "told once every copy was written";
+  // The service keeps the copies of the settings (not of volatile flags or
+  // factory records), and it saw every one: it was told after the writes.
+  std::size_t Settings = 0;
+  for (const emu::StoreCopy &Store : Engine().Stores()) {
+    const emu::Variable *Own = Machine->Variables().Find(Store.Declaration.Name, Store.Declaration.Guid);
+    Settings += !GuidEquals(Store.Declaration.Guid, gFactoryVariableGuid) &&
+                (Own == nullptr || (Own->Attributes & EFI_VARIABLE_NON_VOLATILE) != 0);
+  }
+  EXPECT_EQ(Vendor().SetupDefaults.Calls[0].Result, EFI_SUCCESS);
+  EXPECT_EQ(Vendor().SetupDefaults.Calls[0].StoresWritten, Settings);
 }
 
 TEST_F(CustomDefaultsTest, WithoutTheBrowsersValuesNothingIsCopiedButTheServiceIsToldAllTheSame) {
