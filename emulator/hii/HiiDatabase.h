@@ -68,7 +68,10 @@ struct HiiPackageList {
 
 class HiiDatabase {
  public:
-  HiiDatabase();
+  // Handles are numbered by *HandleSerial, which the machine keeps across
+  // boots so that no handle of an earlier boot is ever given again; without
+  // one, the database numbers its own.
+  explicit HiiDatabase(UINT64 *HandleSerial = nullptr);
   ~HiiDatabase();
   HiiDatabase(const HiiDatabase &) = delete;
   HiiDatabase &operator=(const HiiDatabase &) = delete;
@@ -119,6 +122,8 @@ class HiiDatabase {
   HiiPackage Stored(std::span<const UINT8> Package);
 
   std::unique_ptr<ProtocolRecord> Record_;
+  UINT64 OwnSerial_ = 0;
+  UINT64 *Serial_;
   std::vector<HiiPackageList> Lists_;
   UINT64 NextSerial_ = 1;
 };

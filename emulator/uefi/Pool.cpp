@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include "emulator/support/Hex.h"
 
 namespace emu {
 namespace {
@@ -16,11 +17,7 @@ bool IsValidPoolType(EFI_MEMORY_TYPE Type) {
          Type != EfiPersistentMemory;
 }
 
-std::string Hex(const void *Address) {
-  char Text[24];
-  std::snprintf(Text, sizeof(Text), "%p", Address);
-  return Text;
-}
+std::string Hex(const void *Address) { return HexAddress(Address); }
 
 }  // namespace
 
