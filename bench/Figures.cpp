@@ -79,6 +79,12 @@ void Row(const char *Figure, double Value, double Floor, double Budget) {
               Budget, Ratio <= Budget ? "met" : "MISSED");
 }
 
+// A figure whose budget is an amount of its own unit, not a ratio.
+void Bounded(const char *Figure, double Value, double Budget) {
+  std::printf("%-46s %12s %12s %8s   <= %-6s %s\n", Figure, Amount(Value).c_str(), "", "", Amount(Budget).c_str(),
+              Value <= Budget ? "met" : "MISSED");
+}
+
 void Plain(const char *Figure, double Value, const char *Note = "") {
   std::printf("%-46s %12s %12s %8s   %s\n", Figure, Amount(Value).c_str(), "", "", Note);
 }
@@ -152,6 +158,25 @@ void RefreshFigures(Meter &M) {
   }
 }
 
+// Budgets in time, whatever the mode: a key and its redrawn screen on the
+// largest form in processor time; the program, started as `make run`
+// starts it, to its first screen in wall-clock time (it boots, draws the
+// first screen and, its one key handled, ends).
+void SetupProgramFigures() {
+  bool Times = gTimes;
+  gTimes = true;
+  double Key = MedianNanoseconds("setup-key-to-screen", 9) / 2;
+  Bounded("Setup program: key to redrawn USB form (time)", Key, 5e6);
+  std::optional<double> Start =
+      MedianProcessNanoseconds({SetupsimPath(), "--no-nvram", "--keys", "home"}, 5);
+  if (Start) {
+    Bounded("Setup program: start to first screen (time)", *Start, 0.3e9);
+  } else {
+    Missing("Setup program: start to the first screen", "setupsim could not be run");
+  }
+  gTimes = Times;
+}
+
 }  // namespace
 
 int PrintFigures() {
@@ -167,8 +192,7 @@ int PrintFigures() {
   const Measured &Fetch = M.Of("fetch-setup-string");
   if (Fetch.Known) Plain("FetchSetupString, one call", Fetch.Value);
   Missing("ShowMessagePopup", "not measured yet: the popups are not built");
-  Missing("Setup program: key to redrawn USB form", "not measured yet: the Setup program is not built");
-  Missing("Setup program: make run to the first screen", "not measured yet: the Setup program is not built");
+  SetupProgramFigures();
   return 0;
 }
 

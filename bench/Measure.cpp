@@ -112,4 +112,17 @@ double MedianNanoseconds(const std::string &Name, int Runs) {
   return Times[Times.size() / 2];
 }
 
+std::optional<double> MedianProcessNanoseconds(const std::vector<std::string> &Arguments, int Runs) {
+  std::vector<double> Times;
+  for (int Index = 0; Index < Runs; Index++) {
+    timespec Start{}, End{};
+    clock_gettime(CLOCK_MONOTONIC, &Start);
+    if (Spawn(Arguments) != 0) return std::nullopt;
+    clock_gettime(CLOCK_MONOTONIC, &End);
+    Times.push_back(double(End.tv_sec - Start.tv_sec) * 1e9 + double(End.tv_nsec - Start.tv_nsec));
+  }
+  std::sort(Times.begin(), Times.end());
+  return Times[Times.size() / 2];
+}
+
 }  // namespace bench

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/CallgrindOutput.h"
 
@@ -19,6 +20,10 @@ std::optional<InstructionCount> CountInstructions(const std::string &Scenario);
 
 // The median processor time of Runs runs, in nanoseconds.
 double MedianNanoseconds(const std::string &Scenario, int Runs);
+
+// The median wall-clock time of Runs runs of the program Arguments (its
+// output dropped), in nanoseconds; none when it cannot be run or fails.
+std::optional<double> MedianProcessNanoseconds(const std::vector<std::string> &Arguments, int Runs);
 
 // The child's side of CountInstructions: warms up, then runs the scenario
 // with callgrind's instrumentation on. Gives the process's exit status.

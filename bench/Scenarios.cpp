@@ -14,6 +14,7 @@
 #include "emulator/hii/ConfigString.h"
 #include "emulator/machine/Machine.h"
 #include "emulator/profile/Profile.h"
+#include "emulator/screen/SetupSession.h"
 #include "emulator/uefi/DevicePaths.h"
 #include "lib/HiiStrings.h"
 #include "platform/SetupProtocols.h"
@@ -334,6 +335,39 @@ class FetchString : public Scenario {
   emu::Machine *Machine_ = nullptr;
 };
 
+// ---------------------------------------------------------------------------
+// The Setup program: a key and the redrawn screen on the largest form,
+// Advanced's Port Options (the USB block)
+
+class KeyToScreen : public Scenario {
+ public:
+  void Prepare() override {
+    if (Session_) return;
+    emu::Machine &M = MachineAt(Step::Booted);
+    using setupscreen::Key;
+    std::vector<setupscreen::KeyPress> Keys = {{Key::Right}, {Key::Right}};
+    Keys.insert(Keys.end(), 6, {Key::Down});
+    Keys.push_back({Key::Enter});
+    Front_ = std::make_unique<setupscreen::ScriptFrontend>(Keys, 80, 25);
+    Session_ = std::make_unique<setupscreen::SetupSession>(M, *Front_);
+    if (Session_->Run() != setupscreen::SessionEnd::KeysRanOut) Fail("Setup did not open Port Options");
+  }
+  // Two keys, each with its screen: down, then up, so that every run
+  // starts where the one before did.
+  void Run() override {
+    for (setupscreen::Key Code : {setupscreen::Key::Down, setupscreen::Key::Up}) {
+      Session_->HandleKey({Code});
+      setupscreen::Canvas Screen(80, 25);
+      Session_->Draw(Screen);
+      asm volatile("" : : "r"(&Screen) : "memory");
+    }
+  }
+
+ private:
+  std::unique_ptr<setupscreen::ScriptFrontend> Front_;
+  std::unique_ptr<setupscreen::SetupSession> Session_;
+};
+
 struct Entry {
   const char *Name;
   std::unique_ptr<Scenario> (*Make)();
@@ -349,6 +383,7 @@ const Entry kScenarios[] = {
     {"driver-round-trip", [] { return std::unique_ptr<Scenario>(new DriverRoundTrip); }},
     {"bare-conversions", [] { return std::unique_ptr<Scenario>(new BareConversions); }},
     {"fetch-setup-string", [] { return std::unique_ptr<Scenario>(new FetchString); }},
+    {"setup-key-to-screen", [] { return std::unique_ptr<Scenario>(new KeyToScreen); }},
 };
 
 UINT32 BlockLength(const UINT8 *Block) {
@@ -374,6 +409,7 @@ const std::vector<std::string> &ScenarioNames() {
 }
 
 std::string ImagePath() { return SETUP_IMAGE_PATH; }
+std::string SetupsimPath() { return SETUPSIM_PATH; }
 
 unsigned long long ContentBytes() {
   unsigned long long Total = 0;

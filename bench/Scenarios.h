@@ -26,8 +26,10 @@ class Scenario {
 std::unique_ptr<Scenario> MakeScenario(const std::string &Name);
 const std::vector<std::string> &ScenarioNames();
 
-// The image file and the bytes of package blocks it carries.
+// The image file and the bytes of package blocks it carries; the Setup
+// program.
 std::string ImagePath();
+std::string SetupsimPath();
 unsigned long long ContentBytes();
 
 }  // namespace bench
