@@ -88,7 +88,7 @@ void HiiString::DropStaleIndexes() const {
   }
 }
 
-// The package's string packages that read well, in list order: those with a
+// The list's string packages that read well, in list order: those with a
 // sound header, or (Depth Blocks) with sound blocks as well. Reading a
 // string needs the headers only, editing the blocks as well.
 std::vector<HiiString::StringPackage> HiiString::StringPackagesOf(const HiiPackageList &List, Reading Depth) const {
