@@ -67,8 +67,12 @@ size_t TextEnd(ByteView Package, size_t Offset, bool Wide) {
     const void *Nul = Offset < Package.size() ? std::memchr(Package.data() + Offset, 0, Package.size() - Offset) : nullptr;
     return Nul == nullptr ? 0 : static_cast<const uint8_t *>(Nul) - Package.data() + 1;
   }
-  for (size_t At = Offset; At + 2 <= Package.size(); At += 2) {
-    if ((Package[At] | Package[At + 1]) == 0) return At + 2;
+  // Unit by unit, two bytes at a time.
+  const uint8_t *Bytes = Package.data();
+  for (size_t At = Offset, End = Package.size(); At + 2 <= End; At += 2) {
+    uint16_t Unit;
+    std::memcpy(&Unit, Bytes + At, sizeof(Unit));
+    if (Unit == 0) return At + 2;
   }
   return 0;
 }
