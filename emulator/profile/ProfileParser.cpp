@@ -10,7 +10,7 @@
 
 #include "emulator/profile/Profile.h"
 #include "emulator/profile/ProfileValues.h"
-#include "emulator/hardware/SmbiosTable.h"
+#include "emulator/hardware/SmbiosProfileSection.h"
 #include "emulator/runtime/VariableStore.h"
 #include "emulator/support/Hex.h"
 #include "emulator/vendor/VendorServices.h"
@@ -140,6 +140,39 @@ bool ReadMicrocode(std::string_view Value, Profile &Parsed, std::string *Reason)
 
 constexpr FieldRule PlatformInfoFields[] = {{"block", ReadInfoBlock}};
 constexpr FieldRule SecurityFields[] = {{"state", ReadSecurityState}};
+
+bool ReadHashMemory(std::string_view Value, Profile &Parsed, std::string *Reason) {
+  UINT64 Kib = 0;
+  if (!ReadNumber(Value, kMaxHashMemoryKib, &Kib, Reason)) {
+    return false;
+  }
+  if (Kib < kMinHashMemoryKib) {
+    *Reason = std::to_string(Kib) + " KiB, below the least Argon2id takes (" + std::to_string(kMinHashMemoryKib) +
+              ")";
+    return false;
+  }
+  Parsed.Passwords.HashMemoryKib = Kib;
+  return true;
+}
+
+bool ReadHashPasses(std::string_view Value, Profile &Parsed, std::string *Reason) {
+  UINT64 Passes = 0;
+  if (!ReadNumber(Value, kMaxHashPasses, &Passes, Reason)) {
+    return false;
+  }
+  if (Passes == 0) {
+    *Reason = "0 passes: give 1 to " + std::to_string(kMaxHashPasses);
+    return false;
+  }
+  Parsed.Passwords.HashPasses = Passes;
+  return true;
+}
+
+constexpr FieldRule PasswordFields[] = {
+    {"writable", [](std::string_view V, Profile &P, std::string *R) { return ReadFlag(V, &P.Passwords.Writable, R); }},
+    {"hash-passes", ReadHashPasses},
+    {"hash-memory-kib", ReadHashMemory},
+};
 constexpr FieldRule SmmFields[] = {
     {"clear-password-jumper", [](std::string_view V, Profile &P, std::string *R) {
        return ReadFlag(V, &P.HasClearPasswordJumper, R);
@@ -173,6 +206,7 @@ struct FixedSection {
 constexpr FixedSection FixedSections[] = {
     {"platform-info", PlatformInfoFields, nullptr},
     {"security", SecurityFields, nullptr},
+    {"passwords", PasswordFields, nullptr},
     {"smm", SmmFields, CheckJumper},
     {"clock", ClockFields, nullptr},
     {"cpu", CpuFields, nullptr},
@@ -343,7 +377,7 @@ bool Parser::ReadSection(const Section &In) {
     return ReadSmbios(In);
   }
   return Fail(In.Line, In.Label(), "",
-              "unknown section (protocols, platform-info, security, smm, cmos, clock, cpu, variable NAME, smbios)");
+              "unknown section (protocols, platform-info, security, passwords, smm, cmos, clock, cpu, variable NAME, smbios)");
 }
 
 bool Parser::ReadFixed(const Section &In, const FixedSection &Rule) {
@@ -536,20 +570,15 @@ bool Parser::ReadVariableData(const Section &In, ProfileVariable *Value) {
   return true;
 }
 
-// The section's lines go to the SMBIOS reader; its "line N: reason" comes
-// back in this file's form.
+// The section's lines go to the SMBIOS reader, which names the line at
+// fault (or none, for the table as a whole: the section's own line then).
 bool Parser::ReadSmbios(const Section &In) {
   Parsed_.SmbiosLines = In.Lines;
-  std::string Fault;
+  SmbiosSectionFault Fault;
   if (ParseSmbiosProfileSection(In.Lines, File_.parent_path(), Parsed_.SmbiosTable, Fault)) {
     return true;
   }
-  int Line = In.Line;
-  int Used = 0;
-  if (Fault.rfind("line ", 0) == 0 && std::sscanf(Fault.c_str(), "line %d: %n", &Line, &Used) >= 1 && Used > 0) {
-    Fault.erase(0, Used);
-  }
-  return Fail(Line, In.Label(), "", Fault);
+  return Fail(Fault.Line != 0 ? Fault.Line : In.Line, In.Label(), "", Fault.Reason);
 }
 
 }  // namespace

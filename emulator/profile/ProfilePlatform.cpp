@@ -27,7 +27,14 @@ ProfilePlatform::ProfilePlatform(const Profile &Description, Machine &Owner)
   if (Description_.MicrocodeRevision) {
     Owner_.Cpu().SetMicrocodeRevision(*Description_.MicrocodeRevision);
   }
-  Owner_.AddAfterDriverHook([this](Machine &) { PresetVariables(true); });
+  Owner_.AddAfterDriverHook([this](Machine &) {
+    PresetVariables(true);
+    // The password service's presence bytes of SetupMiscMemFlags, over
+    // what the driver and the presets wrote.
+    if (Description_.Protocols.Installs("password-service")) {
+      Owner_.Vendor().Passwords.WritePresenceFlags();
+    }
+  });
 }
 
 ProfilePlatform::~ProfilePlatform() = default;

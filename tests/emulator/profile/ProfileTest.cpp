@@ -274,7 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "dir/bad.profile:2: [smm] regions: 17 regions: give 1 to 16 page counts, or none"},
         MalformedCase{"UnknownProtocol", "[protocols]\nsmm = yes\n",
                       "dir/bad.profile:2: [protocols] smm: unknown field (platform-info-block, security-state, "
-                      "question-handler-registry, smm-communication)"},
+                      "question-handler-registry, password-service, password-dialog, setup-popup, "
+                      "password-presence-notify, audio-alert, smm-communication)"},
         MalformedCase{"NoSuchDay", "[clock]\ntime = 2023-02-29 00:00:00\n",
                       "dir/bad.profile:2: [clock] time: '2023-02-29 00:00:00' is not a valid time "
                       "YYYY-MM-DD HH:MM:SS (or host)"},
@@ -328,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"SectionTwice", "[cpu]\nmicrocode = 1\n[cpu]\n",
                       "dir/bad.profile:3: [cpu]: given twice (first on line 1)"},
         MalformedCase{"UnknownSection", "[memory]\n",
-                      "dir/bad.profile:1: [memory]: unknown section (protocols, platform-info, security, smm, "
+                      "dir/bad.profile:1: [memory]: unknown section (protocols, platform-info, security, passwords, smm, "
                       "cmos, clock, cpu, variable NAME, smbios)"},
         MalformedCase{"FieldBeforeAnySection", "\nblock = 00\n",
                       "dir/bad.profile:2: 'block = 00' comes before any [section]"},
@@ -344,11 +345,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MalformedCase> &Info) { return std::string(Info.param.Name); });
 
 TEST(EmuProfileRefusedSmbios, TheSmbiosReadersFaultKeepsTheFileAndLine) {
-  emu::Profile Parsed;
-  std::string Error;
-  EXPECT_FALSE(emu::ParseProfile("[cpu]\n\n[smbios]\nrecord 1 0x0100\nnonsense here\n", "dir/bad.profile",
-                                 Parsed, Error));
-  EXPECT_EQ(0u, Error.rfind("dir/bad.profile:5: [smbios]: ", 0)) << Error;
+  struct Case {
+    const char *Name;
+    const char *Text;
+    const char *Prefix;  // of the error
+  };
+  const Case Cases[] = {
+      {"a directive", "[cpu]\n\n[smbios]\nrecord 1 0x0100\nnonsense here\n",
+       "dir/bad.profile:5: [smbios]: unknown directive 'nonsense'"},
+      {"a reason that itself reads like a line number", "[smbios]\n\n\ninclude line 9: x\n",
+       "dir/bad.profile:4: [smbios]: dir/line 9: x: cannot be read"},
+  };
+  for (const Case &Each : Cases) {
+    SCOPED_TRACE(Each.Name);
+    emu::Profile Parsed;
+    std::string Error;
+    EXPECT_FALSE(emu::ParseProfile(Each.Text, "dir/bad.profile", Parsed, Error));
+    EXPECT_EQ(0u, Error.rfind(Each.Prefix, 0)) << Error;
+  }
 }
 
 TEST(EmuProfileLoad, AFileThatCannotBeReadIsNamed) {
