@@ -86,10 +86,19 @@ std::u16string TextSource::Text(EFI_STRING_ID Id) const {
   if (Id == 0) {
     return {};
   }
-  if (std::optional<std::u16string> Found = Machine.HiiStrings().Read(Handle, Id, Language)) {
-    return *Found;
+  if (Cache != nullptr) {
+    if (auto Known = Cache->find(Id); Known != Cache->end()) {
+      return Known->second;
+    }
   }
-  return Machine.HiiStrings().Read(Handle, Id, "en-US").value_or(u"");
+  std::optional<std::u16string> Found = Machine.HiiStrings().Read(Handle, Id, Language);
+  if (!Found) {
+    Found = Machine.HiiStrings().Read(Handle, Id, "en-US");
+  }
+  if (Cache != nullptr) {
+    (*Cache)[Id] = Found.value_or(u"");
+  }
+  return Found.value_or(u"");
 }
 
 std::string CurrentLanguage(emu::Machine &Machine) {

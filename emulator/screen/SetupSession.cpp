@@ -75,6 +75,11 @@ SessionEnd SetupSession::Run() {
       return SessionEnd::KeysRanOut;
     }
     HandleKey(*Press);
+    // Keys that ran out inside a box leave it unanswered: the screen with
+    // the box is the last one.
+    if (Ended_) {
+      return SessionEnd::KeysRanOut;
+    }
   }
   Canvas Screen(Front_.Columns(), Front_.Rows());
   Draw(Screen);
@@ -155,7 +160,13 @@ bool SetupSession::LeaveTab() {
 }
 
 TextSource SetupSession::Texts() const {
-  return TextSource{M_, M_.Browser().Engine().HiiHandle(), CurrentLanguage(M_)};
+  std::string Language = CurrentLanguage(M_);
+  if (Language != CachedLanguage_) {
+    TextCache_.clear();
+    CachedLanguage_ = Language;
+  }
+  const EFI_HII_HANDLE Handle = M_.Browser().Engine().HiiHandle();
+  return TextSource{M_, Handle, std::move(Language), &TextCache_[Handle]};
 }
 
 std::vector<FormLine> SetupSession::Lines() const { return FormLines(M_.Browser().Engine(), Texts()); }
@@ -357,6 +368,7 @@ void SetupSession::Change(const emu::ifr::Question &Entry, UINT64 Value) {
 // form set that a request closed opens again (unless a restart follows).
 void SetupSession::AfterDriver(EFI_STATUS Status) {
   emu::BrowserEngine &Engine = M_.Browser().Engine();
+  TextCache_.clear();
   if (EFI_ERROR(Status) && Status != EFI_UNSUPPORTED) {
     Notes_.push_back(std::string("the driver answered ") + emu::StatusName(Status));
   }
@@ -417,6 +429,7 @@ void SetupSession::SaveAndExit() {
 // The notebook boots again on the same NVRAM and Setup opens anew.
 void SetupSession::Restart() {
   M_.Browser().Engine().Close();
+  TextCache_.clear();
   RestartPending_ = false;
   Positions_.clear();
   for (unsigned Boots = 0; Boots < kMaxRestartBoots; Boots++) {

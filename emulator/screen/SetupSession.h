@@ -23,6 +23,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -152,6 +153,10 @@ class SetupSession {
   std::vector<std::size_t> Positions_;  // the selection on each form moved away from
   std::vector<const Overlay *> Overlays_;
   std::vector<std::string> Notes_;
+  // The texts read so far, per package list, in CachedLanguage_; dropped
+  // after every call into the driver, which may rewrite strings.
+  mutable std::map<EFI_HII_HANDLE, std::map<EFI_STRING_ID, std::u16string>> TextCache_;
+  mutable std::string CachedLanguage_;
 };
 
 }  // namespace setupscreen
