@@ -7,6 +7,7 @@
 
 #include "emulator/browser/FormBrowser.h"
 #include "emulator/profile/ProfilePlatform.h"
+#include "emulator/screen/DisplayLanguage.h"
 #include "emulator/screen/SessionDialogs.h"
 #include "emulator/screen/SetupOverlay.h"
 #include "emulator/support/Status.h"
@@ -106,7 +107,7 @@ void SetupSession::OpenSetup() {
       std::vector<emu::ifr::FormSet> Sets = GuidEquals(List.Guid, *Guid) ? emu::ifr::FormSetsOf(List)
                                                                            : std::vector<emu::ifr::FormSet>{};
       if (!Sets.empty()) {
-        Tabs_.push_back({TextSource{M_, List.Handle, CurrentLanguage(M_)}.Text(Sets.front().Title), List.Handle});
+        Tabs_.push_back({Sets.front().Title, List.Handle});
         break;
       }
     }
@@ -129,7 +130,7 @@ void SetupSession::OpenTab(std::size_t Index) {
     for (const emu::ifr::PackageFault &Fault : Engine.Faults()) {
       Why += "; " + Fault.Text();
     }
-    Notes_.push_back("the " + ToUtf8(FromUcs2(Tabs_[Tab_].Title)) + " form set did not open: " + Why);
+    Notes_.push_back("the " + ToUtf8(FromUcs2(TabTitle(Tab_))) + " form set did not open: " + Why);
     return;
   }
   Move(0);
@@ -156,16 +157,20 @@ bool SetupSession::LeaveTab() {
     return false;
   }
   RestartPending_ = RestartPending_ || Restart;
+  FollowSavedLanguage(M_);
   return true;
 }
 
-TextSource SetupSession::Texts() const {
-  std::string Language = CurrentLanguage(M_);
+std::u16string SetupSession::TabTitle(std::size_t Index) const { return TextsOf(Tabs_[Index].Handle).Text(Tabs_[Index].Title); }
+
+TextSource SetupSession::Texts() const { return TextsOf(M_.Browser().Engine().HiiHandle()); }
+
+TextSource SetupSession::TextsOf(EFI_HII_HANDLE Handle) const {
+  std::string Language = ShownLanguage(M_, M_.Browser().Engine());
   if (Language != CachedLanguage_) {
     TextCache_.clear();
     CachedLanguage_ = Language;
   }
-  const EFI_HII_HANDLE Handle = M_.Browser().Engine().HiiHandle();
   return TextSource{M_, Handle, std::move(Language), &TextCache_[Handle]};
 }
 
@@ -402,7 +407,7 @@ void SetupSession::Escape() {
 
 void SetupSession::LoadDefaults() {
   emu::BrowserEngine &Engine = M_.Browser().Engine();
-  if (Engine.IsOpen() && Confirm(u"Load Defaults", {u"Load the standard defaults of " + Tabs_[Tab_].Title + u"?"})) {
+  if (Engine.IsOpen() && Confirm(u"Load Defaults", {u"Load the standard defaults of " + TabTitle(Tab_) + u"?"})) {
     Engine.LoadDefaults();
   }
 }
@@ -419,6 +424,7 @@ void SetupSession::SaveAndExit() {
     Message(u"Not saved", {u"The changes could not be saved: " + Ascii(emu::StatusName(Status))});
     return;
   }
+  FollowSavedLanguage(M_);
   if (Restart && Confirm(u"Restart", {u"Some changes take effect after a restart.", u"Restart now?"})) {
     this->Restart();
     return;

@@ -108,7 +108,7 @@ class SetupSession {
 
  private:
   struct TabEntry {
-    std::u16string Title;
+    EFI_STRING_ID Title = 0;  // the form set's title
     EFI_HII_HANDLE Handle = nullptr;
   };
 
@@ -116,7 +116,9 @@ class SetupSession {
   void OpenTab(std::size_t Index);
   bool LeaveTab();  // false: stay (the user cancelled)
   std::vector<FormLine> Lines() const;
-  TextSource Texts() const;
+  TextSource Texts() const;  // of the open form set
+  TextSource TextsOf(EFI_HII_HANDLE Handle) const;
+  std::u16string TabTitle(std::size_t Index) const;
   std::optional<KeyPress> Ask();
   void Move(int Delta, bool ToEnd = false);
   void KeepSelectionInView();
