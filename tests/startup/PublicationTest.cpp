@@ -8,6 +8,7 @@
 
 #include "content/SetupContent.h"
 #include "emulator/machine/Machine.h"
+#include "emulator/support/Guids.h"
 #include "lib/HiiPackageList.h"
 #include "platform/VendorProtocols.h"
 #include "startup/Setup.h"
@@ -61,11 +62,7 @@ std::vector<UINT8> FormSetDevicePath(const EFI_GUID &Guid) {
   return Path;
 }
 
-std::string GuidText(const EFI_GUID &Guid) {
-  char Text[40];
-  snprintf(Text, sizeof(Text), "%08X-%04X-%04X", Guid.Data1, Guid.Data2, Guid.Data3);
-  return Text;
-}
+std::string GuidText(const EFI_GUID &Guid) { return emu::FormatGuid(Guid); }
 
 class StartupTest : public ::testing::Test {
  protected:

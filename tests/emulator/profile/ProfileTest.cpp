@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"ZeroSize", Variable + "size = 0\n", "dir/bad.profile:4: [variable X] size: a variable of 0 bytes"},
         MalformedCase{"UnknownVariableField", Variable + "text = \"a\"\n",
                       "dir/bad.profile:4: [variable X] text: unknown field (guid, attributes, ascii, ucs2, bytes, "
-                      "size)"},
+                      "size, at)"},
         MalformedCase{"SameVariableTwice", Variable + "bytes = 00\n" + Variable + "bytes = 01\n",
                       "dir/bad.profile:5: [variable X]: the same variable is given twice"},
         MalformedCase{"NameWithSpace", "[variable A B]\n",
