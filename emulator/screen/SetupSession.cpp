@@ -56,17 +56,18 @@ void ScriptFrontend::Present(const Canvas &Screen, const std::optional<KeyPress>
   }
 }
 
-SetupSession::SetupSession(emu::Machine &Machine, Frontend &Front) : M_(Machine), Front_(Front) {}
+SetupSession::SetupSession(emu::Machine &Machine, Frontend &Front, bool DrawDialogs)
+    : M_(Machine), Front_(Front), DrawDialogs_(DrawDialogs) {}
 
 SetupSession::~SetupSession() {
   M_.Browser().Engine().Close();
-  if (M_.Platform() != nullptr) {
+  if (DrawDialogs_ && M_.Platform() != nullptr) {
     M_.Platform()->Dialogs().SetPresenter(nullptr);
   }
 }
 
 SessionEnd SetupSession::Run() {
-  if (M_.Platform() != nullptr) {
+  if (DrawDialogs_ && M_.Platform() != nullptr) {
     M_.Platform()->Dialogs().SetPresenter(std::make_shared<SessionDialogs>(*this));
   }
   OpenSetup();

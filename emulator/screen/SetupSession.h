@@ -76,7 +76,10 @@ enum class SessionEnd { KeysRanOut, Saved, Discarded, Failed };
 
 class SetupSession {
  public:
-  SetupSession(emu::Machine &Machine, Frontend &Front);
+  // DrawDialogs: the driver's dialogs are drawn as boxes and answered with
+  // the session's keys; false leaves the dialog service's own presenter
+  // (a script of answers) in place.
+  SetupSession(emu::Machine &Machine, Frontend &Front, bool DrawDialogs = true);
   ~SetupSession();
   SetupSession(const SetupSession &) = delete;
   SetupSession &operator=(const SetupSession &) = delete;
@@ -143,6 +146,7 @@ class SetupSession {
 
   emu::Machine &M_;
   Frontend &Front_;
+  bool DrawDialogs_;
   std::vector<TabEntry> Tabs_;
   std::size_t Tab_ = 0;
   std::size_t Selected_ = 0;  // index into Lines()
