@@ -10,7 +10,7 @@
 
 #include "emulator/profile/Profile.h"
 #include "emulator/profile/ProfileValues.h"
-#include "emulator/hardware/SmbiosTable.h"
+#include "emulator/hardware/SmbiosProfileSection.h"
 #include "emulator/runtime/VariableStore.h"
 #include "emulator/support/Hex.h"
 #include "emulator/vendor/VendorServices.h"
@@ -536,20 +536,15 @@ bool Parser::ReadVariableData(const Section &In, ProfileVariable *Value) {
   return true;
 }
 
-// The section's lines go to the SMBIOS reader; its "line N: reason" comes
-// back in this file's form.
+// The section's lines go to the SMBIOS reader, which names the line at
+// fault (or none, for the table as a whole: the section's own line then).
 bool Parser::ReadSmbios(const Section &In) {
   Parsed_.SmbiosLines = In.Lines;
-  std::string Fault;
+  SmbiosSectionFault Fault;
   if (ParseSmbiosProfileSection(In.Lines, File_.parent_path(), Parsed_.SmbiosTable, Fault)) {
     return true;
   }
-  int Line = In.Line;
-  int Used = 0;
-  if (Fault.rfind("line ", 0) == 0 && std::sscanf(Fault.c_str(), "line %d: %n", &Line, &Used) >= 1 && Used > 0) {
-    Fault.erase(0, Used);
-  }
-  return Fail(Line, In.Label(), "", Fault);
+  return Fail(Fault.Line != 0 ? Fault.Line : In.Line, In.Label(), "", Fault.Reason);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // Translations are held to a small id set of their own (kFixtureIds), and
 // the base gains a string with print conversions (kSlotLine).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
@@ -437,8 +438,10 @@ INSTANTIATE_TEST_SUITE_P(Places, CompilerNotes, testing::ValuesIn(kNotes));
 class SetupccTool : public testing::Test {
  protected:
   void SetUp() override {
+    // The process id keeps two test runs at once (two build trees) apart.
     dir_ = std::filesystem::path(testing::TempDir()) /
-           ("setupcc-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("setupcc-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+            std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
     Put("en-US.txt", content_test::kStrings);
     Put("shared.form", content_test::kDeclarations);

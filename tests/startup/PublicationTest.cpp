@@ -190,6 +190,41 @@ TEST_F(StartupTest, LookupProtocolsShareOneHandleAndAnswerByFormSetGuid) {
   EXPECT_EQ(Lookup->GetFormSetHiiHandle(&Zero), nullptr);
 }
 
+// The entry point locates HII String, HII Database and HII Config Routing
+// before anything else, in that order, and binds what it found.
+struct LOCATE_RECORD {
+  EFI_LOCATE_PROTOCOL Forward = nullptr;
+  std::vector<std::string> Guids;
+};
+LOCATE_RECORD Locates;
+
+EFI_STATUS EFIAPI RecordingLocateProtocol(const EFI_GUID *Protocol, VOID *Registration, VOID **Interface) {
+  Locates.Guids.push_back(GuidText(*Protocol));
+  return Locates.Forward(Protocol, Registration, Interface);
+}
+
+TEST_F(StartupTest, TheEntryPointLocatesTheHiiProtocolsFirstAndInOrder) {
+  PowerOn();
+  Locates = LOCATE_RECORD{};
+  Locates.Forward = Machine.BootServices()->LocateProtocol;
+  Machine.BootServices()->LocateProtocol = RecordingLocateProtocol;
+  ASSERT_EQ(EFI_SUCCESS, StartDriver());
+  Machine.BootServices()->LocateProtocol = Locates.Forward;
+
+  const std::vector<std::string> First = {GuidText(gEfiHiiStringProtocolGuid), GuidText(gEfiHiiDatabaseProtocolGuid),
+                                          GuidText(gEfiHiiConfigRoutingProtocolGuid)};
+  ASSERT_GE(Locates.Guids.size(), First.size());
+  EXPECT_EQ(First, std::vector<std::string>(Locates.Guids.begin(), Locates.Guids.begin() + 3));
+  const std::pair<const EFI_GUID *, VOID *> Bound[] = {{&gEfiHiiStringProtocolGuid, gHiiString},
+                                                      {&gEfiHiiDatabaseProtocolGuid, gHiiDatabase},
+                                                      {&gEfiHiiConfigRoutingProtocolGuid, gHiiConfigRouting}};
+  for (const auto &[Guid, Binding] : Bound) {
+    VOID *Located = nullptr;
+    ASSERT_EQ(EFI_SUCCESS, Machine.BootServices()->LocateProtocol(Guid, nullptr, &Located));
+    EXPECT_EQ(Located, Binding) << GuidText(*Guid);
+  }
+}
+
 TEST_F(StartupTest, CleanStartArmsTheTriggerNotifyAndTheEndOfDxeEvent) {
   PowerOn();
   const size_t PlatformMembers = EndOfDxeMembers();
