@@ -8,6 +8,7 @@
 
 #include "emulator/browser/FormBrowser.h"
 #include "emulator/program/FormShow.h"
+#include "emulator/screen/SessionDialogs.h"
 #include "emulator/screen/SetupSession.h"
 #include "tests/emulator/program/NotebookMachine.h"
 
@@ -220,6 +221,51 @@ TEST(SetupSession, LeavingATabWithChangesAsksWhetherToSaveThem) {
                                     K(Key::Plus), K(Key::Right), K(Key::Enter)));
   EXPECT_NE(Saved.Screen.find("Password Settings"), std::string::npos) << Saved.Screen;  // on the Security tab
   EXPECT_EQ(Bytes(*Machine, u"BiosRollback"), std::vector<UINT8>{1});
+}
+
+// The driver's dialogs as boxes over the form: a password masked and held
+// to the caller's length, a message with several buttons as a choice, and
+// escape as the user's refusal.
+class RecordingFrontend : public StepFrontend {
+ public:
+  using StepFrontend::StepFrontend;
+  void Present(const setupscreen::Canvas &Screen, const std::optional<KeyPress> &Cause) override {
+    StepFrontend::Present(Screen, Cause);
+    All += Screen.Text();
+  }
+  std::string All;
+};
+
+TEST(SetupSession, TheDriversDialogsAreBoxesAnsweredWithTheKeys) {
+  std::unique_ptr<emu::Machine> Machine = BootNotebook();
+  RecordingFrontend Front(Steps(Text(U"secret"), K(Key::Enter), K(Key::Down), K(Key::Enter), K(Key::Escape)));
+  setupscreen::SetupSession Session(*Machine, Front);
+  setupscreen::SessionDialogs Dialogs(Session);
+
+  emu::Dialog Password;
+  Password.Kind = emu::DialogKind::PasswordEntry;
+  Password.Title = u"Enter BIOS Administrator Password";
+  Password.MaxChars = 4;
+  Password.Masked = true;
+  EXPECT_EQ(Dialogs.Present(Password), emu::DialogAnswer::Typed(u"secr"));
+  EXPECT_NE(Front.All.find("Enter BIOS Administrator Password"), std::string::npos) << Front.All;
+  EXPECT_NE(Front.All.find("[****_"), std::string::npos) << Front.All;
+  EXPECT_EQ(Front.All.find("secr"), std::string::npos) << "a password shows in the clear";
+
+  emu::Dialog Question;
+  Question.Title = u"Restore Security Settings";
+  Question.Lines = {{u"Restore the factory defaults?", 0}};
+  Question.Buttons = {u"Yes", u"No"};
+  emu::DialogAnswer Picked = Dialogs.Present(Question);
+  EXPECT_EQ(Picked.What, emu::DialogAnswer::Kind::Text);
+  EXPECT_EQ(Picked.Selection, 1u);
+  EXPECT_NE(Front.Last().find("Restore the factory defaults?"), std::string::npos) << Front.Last();
+
+  emu::Dialog Entry;
+  Entry.Kind = emu::DialogKind::TextEntry;
+  Entry.Title = u"Asset Tracking Number";
+  Entry.MaxChars = 80;
+  EXPECT_EQ(Dialogs.Present(Entry), emu::DialogAnswer::Esc());
 }
 
 TEST(SetupSession, BelowEightyByTwentyFourItSaysSo) {
