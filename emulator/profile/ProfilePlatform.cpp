@@ -67,6 +67,11 @@ void ProfilePlatform::PresetVariables(bool BeforeSetup) {
 // not be saved).
 void ProfilePlatform::BeforeSetup() {
   PresetVariables(true);
+  // The password service's presence bytes of SetupMiscMemFlags, over what
+  // the driver and the presets wrote.
+  if (Description_.Protocols.Installs("password-service")) {
+    Owner_.Vendor().Passwords.WritePresenceFlags();
+  }
   std::size_t Created = 0;
   const EFI_STATUS Status = CreateMissingStoreVariables(Owner_.Hii(), *Owner_.RuntimeServices(), &Created);
   if (EFI_ERROR(Status)) {

@@ -62,9 +62,9 @@ bool KeepLanguage(emu::Machine &Machine, const std::string &Code, const Language
   return false;
 }
 
-int RunSetup(emu::Machine &Machine, const Options &) {
+int RunSetup(emu::Machine &Machine, const Options &Parsed) {
   setupscreen::TerminalFrontend Terminal;
-  setupscreen::SetupSession Session(Machine, Terminal);
+  setupscreen::SetupSession Session(Machine, Terminal, !Parsed.Answers);  // --answers keeps its script
   setupscreen::SessionEnd End = Session.Run();
   Terminal.Close();
   return EndStatus(End, Session);
@@ -75,7 +75,7 @@ int RunKeys(emu::Machine &Machine, const Options &Parsed) {
   std::optional<std::vector<setupscreen::KeyPress>> Keys = setupscreen::ParseKeyScript(Parsed.KeyScript, &Error);
   setupscreen::ScriptFrontend Script(Keys.value_or(std::vector<setupscreen::KeyPress>{}),
                                      static_cast<int>(Parsed.Columns), static_cast<int>(Parsed.Rows), Parsed.Screens);
-  setupscreen::SetupSession Session(Machine, Script);
+  setupscreen::SetupSession Session(Machine, Script, !Parsed.Answers);
   setupscreen::SessionEnd End = Session.Run();
   std::cout << (Parsed.Screens ? Script.Screens() : Script.Last().Text());
   return EndStatus(End, Session);

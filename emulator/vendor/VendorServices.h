@@ -17,7 +17,10 @@
 
 #include <span>
 
+#include "emulator/vendor/DialogProtocols.h"
 #include "emulator/vendor/InfoString.h"
+#include "emulator/vendor/PasswordService.h"
+#include "emulator/vendor/PasswordSignals.h"
 #include "emulator/vendor/PlatformInfoBlock.h"
 #include "emulator/vendor/QuestionHandlerRegistry.h"
 #include "emulator/vendor/SecurityState.h"
@@ -37,6 +40,9 @@ struct VendorServices {
   PlatformInfoBlockService PlatformInfoBlock;
   SecurityStateService SecurityState;
   QuestionHandlerRegistry QuestionHandlers;
+  PasswordService Passwords;
+  DialogProtocols Dialogs;
+  PasswordSignals Signals;
 };
 
 // The vendor services of the current machine's boot; aborts when there is
