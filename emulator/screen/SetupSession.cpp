@@ -419,7 +419,9 @@ void SetupSession::SaveAndExit() {
     return;
   }
   const bool Restart = RestartPending_ || (Engine.IsOpen() && Engine.ResetRequiredChanged());
-  EFI_STATUS Status = Engine.IsOpen() ? Engine.Submit() : EFI_SUCCESS;
+  // Every store, changed or not: the driver finishes pending work (a
+  // password created or changed) at a save.
+  EFI_STATUS Status = Engine.IsOpen() ? Engine.SubmitAll() : EFI_SUCCESS;
   if (EFI_ERROR(Status)) {
     Notes_.push_back(std::string("saving failed: ") + emu::StatusName(Status));
     Message(u"Not saved", {u"The changes could not be saved: " + Ascii(emu::StatusName(Status))});

@@ -6,10 +6,14 @@
 
 #include <sstream>
 
+#include "actions/SecurityOptions.h"
 #include "emulator/browser/FormBrowser.h"
+#include "emulator/profile/ProfilePlatform.h"
+#include "emulator/vendor/PasswordService.h"
 #include "emulator/program/FormShow.h"
 #include "emulator/screen/SessionDialogs.h"
 #include "emulator/screen/SetupSession.h"
+#include "startup/Setup.h"
 #include "tests/emulator/program/NotebookMachine.h"
 
 namespace setupsim_test {
@@ -266,6 +270,47 @@ TEST(SetupSession, TheDriversDialogsAreBoxesAnsweredWithTheKeys) {
   Entry.Title = u"Asset Tracking Number";
   Entry.MaxChars = 80;
   EXPECT_EQ(Dialogs.Present(Entry), emu::DialogAnswer::Esc());
+}
+
+// The administrator password typed into the driver's dialog boxes, saved
+// with F10 (no setting changed: the save still lets the driver finish the
+// new password), and after a reboot asked for by the administrator check,
+// whose box the session draws too.
+TEST(SetupSession, APasswordCreatedInTheDialogIsAskedForByTheAdministratorCheck) {
+  std::unique_ptr<emu::Machine> Machine = BootNotebook();
+  const std::u32string Password = U"Kx7#mQ2!vZ";
+  SessionRun Created = Drive(*Machine, Steps(K(Key::Right), Select("Create BIOS Administrator Password"),
+                                             K(Key::Enter), Text(Password), K(Key::Enter), Text(Password),
+                                             K(Key::Enter), K(Key::F10), Type(U'y')));
+  ASSERT_EQ(Created.End, SessionEnd::Saved) << Created.Screen;
+  ASSERT_NE(Machine->Variables().Find(u"AdminPW", emu::kPasswordStoreGuid), nullptr);
+
+  ASSERT_EQ(EFI_SUCCESS, Machine->Reboot());
+  std::ostringstream Shown;
+  std::string Error;
+  ASSERT_EQ(0, setupsim::PrintFormShow(*Machine, "Security", 0, false, Shown, Error)) << Error;
+  EXPECT_NE(Shown.str().find("\"Change BIOS Administrator Password\"  shown"), std::string::npos) << Shown.str();
+
+  struct Attempt {
+    std::u32string Typed;
+    BOOLEAN Passes;
+  } const Attempts[] = {{U"Kx7#mQ2!vY", FALSE}, {Password, TRUE}};
+  for (const Attempt &Each : Attempts) {
+    SCOPED_TRACE(setupscreen::ToUtf8(Each.Typed));
+    // The wrong one is answered with an "Invalid Password" box, confirmed.
+    RecordingFrontend Front(Steps(Text(Each.Typed), K(Key::Enter), K(Key::Enter)));
+    setupscreen::SetupSession Session(*Machine, Front);
+    Machine->Platform()->Dialogs().SetPresenter(std::make_shared<setupscreen::SessionDialogs>(Session));
+    CHAR16 *Typed = nullptr;
+    UINT16 LengthBytes = 0;
+    EXPECT_EQ(AdminPasswordCheck(&Typed, &LengthBytes), Each.Passes);
+    if (Typed != nullptr) {
+      gBS->FreePool(Typed);
+    }
+    Machine->Platform()->Dialogs().SetPresenter(nullptr);
+    EXPECT_NE(Front.All.find("Enter BIOS Administrator Password"), std::string::npos) << Front.All;
+    EXPECT_EQ(Front.All.find("Invalid Password") != std::string::npos, !Each.Passes) << Front.All;
+  }
 }
 
 TEST(SetupSession, BelowEightyByTwentyFourItSaysSo) {
