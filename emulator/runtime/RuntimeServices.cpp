@@ -218,9 +218,11 @@ void RuntimeState::ResetSystem(EFI_RESET_TYPE Type, EFI_STATUS Status, UINTN Dat
 
 EFI_STATUS RuntimeState::Checked(EFI_STATUS Status, const char *Service, const CHAR16 *Name, const EFI_GUID *Guid) {
   if (Status == EFI_INVALID_PARAMETER && Faults_ != nullptr) {
-    Faults_->Record(FaultArea::Variables,
-                    std::string(Service) + "(" + (Name != nullptr ? "\"" + Utf8FromUcs2(Name) + "\"" : "null") + ", " +
-                        (Guid != nullptr ? FormatGuid(*Guid) : "null") + "): EFI_INVALID_PARAMETER");
+    std::string Text = Service;
+    Text += Name != nullptr ? "(\"" + Utf8FromUcs2(Name) + "\", " : std::string("(null, ");
+    Text += Guid != nullptr ? FormatGuid(*Guid) : std::string("null");
+    Text += "): EFI_INVALID_PARAMETER";
+    Faults_->Record(FaultArea::Variables, std::move(Text));
   }
   return Status;
 }
