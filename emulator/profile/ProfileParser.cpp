@@ -12,6 +12,7 @@
 #include "emulator/profile/ProfileValues.h"
 #include "emulator/hardware/SmbiosProfileSection.h"
 #include "emulator/runtime/VariableStore.h"
+#include "emulator/support/Hex.h"
 #include "emulator/vendor/VendorServices.h"
 
 namespace emu {
@@ -415,9 +416,7 @@ bool Parser::ReadCmos(const Section &In) {
     for (std::size_t Index = 0; Index < Bytes.size(); Index++) {
       const UINT8 Target = (UINT8)(Register + Index);
       if (auto Earlier = SetOn.find(Target); Earlier != SetOn.end()) {
-        char Name[8];
-        std::snprintf(Name, sizeof(Name), "0x%02X", Target);
-        return FailAt(In, Field, std::string("register ") + Name + " is already set on line " +
+        return FailAt(In, Field, "register " + HexNumber(Target, 2) + " is already set on line " +
                                      std::to_string(Earlier->second));
       }
       SetOn[Target] = Field.Line;
