@@ -27,7 +27,20 @@ ProfilePlatform::ProfilePlatform(const Profile &Description, Machine &Owner)
   if (Description_.MicrocodeRevision) {
     Owner_.Cpu().SetMicrocodeRevision(*Description_.MicrocodeRevision);
   }
-  Owner_.AddAfterDriverHook([this](Machine &) { PresetVariables(true); });
+  std::vector<GraphicsMode> Modes;
+  for (const ProfileGraphicsMode &Mode : Description_.GraphicsModes) {
+    Modes.push_back({Mode.Horizontal, Mode.Vertical});
+  }
+  Owner_.Graphics().SetModes(std::move(Modes), Description_.GraphicsStartMode);
+  AddDiagnosticsApplication(Owner_.Volume(), Description_.Diagnostics);
+  Owner_.AddAfterDriverHook([this](Machine &) {
+    PresetVariables(true);
+    // The password service's presence bytes of SetupMiscMemFlags, over
+    // what the driver and the presets wrote.
+    if (Description_.Protocols.Installs("password-service")) {
+      Owner_.Vendor().Passwords.WritePresenceFlags();
+    }
+  });
 }
 
 ProfilePlatform::~ProfilePlatform() = default;
