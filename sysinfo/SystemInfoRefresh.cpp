@@ -30,8 +30,6 @@ static VOID VisitRefreshRecord(VOID *Context, const SMBIOS_RECORD *Record) {
   }
 }
 
-#define KQ_CPU_FLAGS_ATTRIBUTES (EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS)
-
 // The processor bytes as found; the memory counts start at zero and are
 // filled by the memory module lines later in the same refresh.
 static VOID WriteCpuFlags(const SYSINFO_REFRESH *Refresh) {
@@ -46,6 +44,7 @@ static VOID RefreshSystemInfo(EFI_SMBIOS_PROTOCOL *Smbios, INFO_STRING_PROTOCOL 
   MemZero(&Refresh, sizeof(Refresh));
   Refresh.InfoString = InfoString;
   WalkSmbiosRecords(Smbios, VisitRefreshRecord, &Refresh);
+  ShowMemorySize(&Refresh);
   WriteCpuFlags(&Refresh);
   if (FormSets) {
     FormatProcessorCaches(InfoString, Refresh.Processors, Refresh.ProcessorCount, &Refresh.Caches,

@@ -60,7 +60,7 @@ struct Machine::BootState {
 
 Machine::Machine(MachineOptions Options)
     : Options_(std::move(Options)),
-      Runtime_(Variables_),
+      Runtime_(Variables_, &Faults_),
       Volume_(kFirmwareVolumeGuid),
       Console_(Options_.EchoConsole),
       Cpu_(Faults_) {
@@ -211,7 +211,7 @@ SmmServices &Machine::StartSmm(const std::vector<UINT32> &RegionPages, const Smm
   if (Boot.Smm != nullptr) {
     Die("SMM started twice in one boot");
   }
-  Boot.Smm = std::make_unique<SmmServices>(RegionPages, Answers, Variables_);
+  Boot.Smm = std::make_unique<SmmServices>(RegionPages, Answers, Variables_, Faults_);
   return *Boot.Smm;
 }
 EFI_HANDLE Machine::DriverImageHandle() { return State().DriverImageHandle; }

@@ -2,7 +2,7 @@
 // which vendor protocols it has and what they answer, its SMM regions and
 // answers, its CMOS, clock and processor, the variables that its other
 // firmware has written before the Setup driver starts, and its SMBIOS
-// table. emulator/README.md describes the file format; the default
+// table. emulator/profile/README.md describes the file format; the default
 // notebook is emulator/profiles/notebook.profile.
 #pragma once
 

@@ -10,8 +10,9 @@
 
 #include "emulator/profile/Profile.h"
 #include "emulator/profile/ProfileValues.h"
-#include "emulator/hardware/SmbiosTable.h"
+#include "emulator/hardware/SmbiosProfileSection.h"
 #include "emulator/runtime/VariableStore.h"
+#include "emulator/support/Hex.h"
 #include "emulator/vendor/VendorServices.h"
 
 namespace emu {
@@ -449,9 +450,7 @@ bool Parser::ReadCmos(const Section &In) {
     for (std::size_t Index = 0; Index < Bytes.size(); Index++) {
       const UINT8 Target = (UINT8)(Register + Index);
       if (auto Earlier = SetOn.find(Target); Earlier != SetOn.end()) {
-        char Name[8];
-        std::snprintf(Name, sizeof(Name), "0x%02X", Target);
-        return FailAt(In, Field, std::string("register ") + Name + " is already set on line " +
+        return FailAt(In, Field, "register " + HexNumber(Target, 2) + " is already set on line " +
                                      std::to_string(Earlier->second));
       }
       SetOn[Target] = Field.Line;
@@ -571,20 +570,15 @@ bool Parser::ReadVariableData(const Section &In, ProfileVariable *Value) {
   return true;
 }
 
-// The section's lines go to the SMBIOS reader; its "line N: reason" comes
-// back in this file's form.
+// The section's lines go to the SMBIOS reader, which names the line at
+// fault (or none, for the table as a whole: the section's own line then).
 bool Parser::ReadSmbios(const Section &In) {
   Parsed_.SmbiosLines = In.Lines;
-  std::string Fault;
+  SmbiosSectionFault Fault;
   if (ParseSmbiosProfileSection(In.Lines, File_.parent_path(), Parsed_.SmbiosTable, Fault)) {
     return true;
   }
-  int Line = In.Line;
-  int Used = 0;
-  if (Fault.rfind("line ", 0) == 0 && std::sscanf(Fault.c_str(), "line %d: %n", &Line, &Used) >= 1 && Used > 0) {
-    Fault.erase(0, Used);
-  }
-  return Fail(Line, In.Label(), "", Fault);
+  return Fail(Fault.Line != 0 ? Fault.Line : In.Line, In.Label(), "", Fault.Reason);
 }
 
 }  // namespace

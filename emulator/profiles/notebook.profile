@@ -1,7 +1,7 @@
 # The default emulated notebook: a 14-inch business notebook with two
 # SO-DIMM slots, one battery, an embedded LAN controller, a TPM and a
 # clear-password jumper on the system board. setupsim boots it unless
-# --platform names another profile; emulator/README.md describes the format.
+# --platform names another profile; emulator/profile/README.md describes the format.
 
 [protocols]
 platform-info-block = yes

@@ -7,6 +7,8 @@
 #include <ctime>
 
 #include "emulator/runtime/NvramFile.h"
+#include "emulator/support/Guids.h"
+#include "emulator/support/Ucs2.h"
 
 namespace emu {
 namespace {
@@ -66,7 +68,9 @@ EFI_STATUS EFIAPI RtSetTime(EFI_TIME *Time) { return gCurrent ? gCurrent->SetTim
 
 EFI_STATUS EFIAPI RtGetVariable(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 *Attributes, UINTN *DataSize,
                                 VOID *Data) {
-  return gCurrent ? gCurrent->Variables().GetVariable(Name, Guid, Attributes, DataSize, Data) : EFI_NOT_READY;
+  return gCurrent ? gCurrent->Checked(gCurrent->Variables().GetVariable(Name, Guid, Attributes, DataSize, Data),
+                                      "GetVariable", Name, Guid)
+                  : EFI_NOT_READY;
 }
 
 EFI_STATUS EFIAPI RtGetNextVariableName(UINTN *NameSize, CHAR16 *Name, EFI_GUID *Guid) {
@@ -75,7 +79,9 @@ EFI_STATUS EFIAPI RtGetNextVariableName(UINTN *NameSize, CHAR16 *Name, EFI_GUID 
 
 EFI_STATUS EFIAPI RtSetVariable(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 Attributes, UINTN DataSize,
                                 const VOID *Data) {
-  return gCurrent ? gCurrent->Variables().SetVariable(Name, Guid, Attributes, DataSize, Data) : EFI_NOT_READY;
+  return gCurrent ? gCurrent->Checked(gCurrent->Variables().SetVariable(Name, Guid, Attributes, DataSize, Data),
+                                      "SetVariable", Name, Guid)
+                  : EFI_NOT_READY;
 }
 
 EFI_STATUS EFIAPI RtQueryVariableInfo(UINT32 Attributes, UINT64 *MaximumStorage, UINT64 *RemainingStorage,
@@ -142,7 +148,8 @@ bool IsValidTime(const EFI_TIME &Time) {
          (Time.Daylight & ~(EFI_TIME_ADJUST_DAYLIGHT | EFI_TIME_IN_DAYLIGHT)) == 0;
 }
 
-RuntimeState::RuntimeState(VariableStore &Variables) : Variables_(Variables), Table_(kTemplate) {
+RuntimeState::RuntimeState(VariableStore &Variables, FaultLog *Faults)
+    : Variables_(Variables), Faults_(Faults), Table_(kTemplate) {
   Table_.Hdr.CRC32 = Crc32(&Table_, sizeof(Table_));
 }
 
@@ -207,6 +214,15 @@ void RuntimeState::ResetSystem(EFI_RESET_TYPE Type, EFI_STATUS Status, UINTN Dat
   if (Observer_) {
     Observer_(Request);
   }
+}
+
+EFI_STATUS RuntimeState::Checked(EFI_STATUS Status, const char *Service, const CHAR16 *Name, const EFI_GUID *Guid) {
+  if (Status == EFI_INVALID_PARAMETER && Faults_ != nullptr) {
+    Faults_->Record(FaultArea::Variables,
+                    std::string(Service) + "(" + (Name != nullptr ? "\"" + Utf8FromUcs2(Name) + "\"" : "null") + ", " +
+                        (Guid != nullptr ? FormatGuid(*Guid) : "null") + "): EFI_INVALID_PARAMETER");
+  }
+  return Status;
 }
 
 EFI_RUNTIME_SERVICES *BindRuntimeServices(RuntimeState &State) {

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "emulator/runtime/VariableStore.h"
+#include "emulator/uefi/FaultLog.h"
 #include "platform/UefiSpec.h"
 
 #ifndef EFI_UNSPECIFIED_TIMEZONE
@@ -57,12 +58,18 @@ class RuntimeState {
  public:
   using ResetObserver = std::function<void(const ResetRequest &)>;
 
-  explicit RuntimeState(VariableStore &Variables);
+  // A variable call through the table that the store refuses with
+  // EFI_INVALID_PARAMETER (arguments no store would take, or attributes
+  // other than the variable's) is recorded in *Faults when given.
+  explicit RuntimeState(VariableStore &Variables, FaultLog *Faults = nullptr);
   ~RuntimeState();
   RuntimeState(const RuntimeState &) = delete;
   RuntimeState &operator=(const RuntimeState &) = delete;
 
   VariableStore &Variables() { return Variables_; }
+  // Status, recorded first as a variable fault naming Service, Name and
+  // Guid when it is EFI_INVALID_PARAMETER.
+  EFI_STATUS Checked(EFI_STATUS Status, const char *Service, const CHAR16 *Name, const EFI_GUID *Guid);
 
   // The clock. A fixed clock gives the same time at every GetTime, taken
   // as given (an out-of-range time included, to play a bad real-time
@@ -86,6 +93,7 @@ class RuntimeState {
 
  private:
   VariableStore &Variables_;
+  FaultLog *Faults_;
   EFI_RUNTIME_SERVICES Table_{};
   bool Fixed_ = false;
   EFI_TIME FixedTime_{};

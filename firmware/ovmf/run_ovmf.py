@@ -55,7 +55,7 @@ def lay_out_disk(root, loader, driver, probe, volume=None):
     shutil.copyfile(probe, os.path.join(root, "SetupProbe.efi"))
 
 
-def qemu_command(disk, variables, serial):
+def qemu_command(disk, variables, serial, extra=()):
     return [
         QEMU, "-machine", "q35", "-m", "256",
         "-drive", f"if=pflash,format=raw,unit=0,readonly=on,file={OVMF_CODE}",
@@ -63,7 +63,7 @@ def qemu_command(disk, variables, serial):
         "-drive", f"file=fat:rw:{disk},format=raw",
         "-display", "none", "-monitor", "none", "-serial", f"file:{serial}",
         "-no-reboot", "-net", "none",
-    ]
+    ] + list(extra)
 
 
 def read_text(path):
@@ -93,10 +93,11 @@ def wait_for_qemu(process, serial, timeout):
     return False
 
 
-def boot(loader, driver, probe, timeout, volume=None):
+def boot(loader, driver, probe, timeout, volume=None, extra=()):
     """Runs one boot. With a volume, the loader hands it to the DXE
     dispatcher instead of starting the driver file. Returns (serial console
-    text, True when QEMU powered off by itself, QEMU's own output)."""
+    text, True when QEMU powered off by itself, QEMU's own output). Extra
+    holds further QEMU arguments (an SMBIOS record, say)."""
     with tempfile.TemporaryDirectory(prefix="setup-ovmf-") as work:
         disk = os.path.join(work, "disk")
         variables = os.path.join(work, "OVMF_VARS_4M.fd")
@@ -105,7 +106,7 @@ def boot(loader, driver, probe, timeout, volume=None):
         lay_out_disk(disk, loader, driver, probe, volume)
         shutil.copyfile(OVMF_VARS, variables)
         with open(output, "wb") as qemu_output:
-            process = subprocess.Popen(qemu_command(disk, variables, serial), stdin=subprocess.DEVNULL,
+            process = subprocess.Popen(qemu_command(disk, variables, serial, extra), stdin=subprocess.DEVNULL,
                                        stdout=qemu_output, stderr=subprocess.STDOUT)
             ended = wait_for_qemu(process, serial, timeout)
         text = read_text(serial) if os.path.exists(serial) else ""

@@ -184,6 +184,11 @@ TEST_F(BrowserEngineTest, AFormPackageTheDecoderRefusesIsReportedWithItsOffset) 
 
   ASSERT_EQ(EFI_SUCCESS, Engine.Open(HiiHandle));
   EXPECT_TRUE(Engine.Faults().empty());
+  // The config routing, asked for the good form set's stores, meets the
+  // broken package too and logs it with its reason.
+  ASSERT_FALSE(Machine.Faults().Empty());
+  EXPECT_NE(Machine.Faults().Entries().back().Message.find("does not decode"), std::string::npos);
+  Machine.Faults().Clear();
 }
 
 // ---------------------------------------------------------------------------

@@ -345,11 +345,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MalformedCase> &Info) { return std::string(Info.param.Name); });
 
 TEST(EmuProfileRefusedSmbios, TheSmbiosReadersFaultKeepsTheFileAndLine) {
-  emu::Profile Parsed;
-  std::string Error;
-  EXPECT_FALSE(emu::ParseProfile("[cpu]\n\n[smbios]\nrecord 1 0x0100\nnonsense here\n", "dir/bad.profile",
-                                 Parsed, Error));
-  EXPECT_EQ(0u, Error.rfind("dir/bad.profile:5: [smbios]: ", 0)) << Error;
+  struct Case {
+    const char *Name;
+    const char *Text;
+    const char *Prefix;  // of the error
+  };
+  const Case Cases[] = {
+      {"a directive", "[cpu]\n\n[smbios]\nrecord 1 0x0100\nnonsense here\n",
+       "dir/bad.profile:5: [smbios]: unknown directive 'nonsense'"},
+      {"a reason that itself reads like a line number", "[smbios]\n\n\ninclude line 9: x\n",
+       "dir/bad.profile:4: [smbios]: dir/line 9: x: cannot be read"},
+  };
+  for (const Case &Each : Cases) {
+    SCOPED_TRACE(Each.Name);
+    emu::Profile Parsed;
+    std::string Error;
+    EXPECT_FALSE(emu::ParseProfile(Each.Text, "dir/bad.profile", Parsed, Error));
+    EXPECT_EQ(0u, Error.rfind(Each.Prefix, 0)) << Error;
+  }
 }
 
 TEST(EmuProfileLoad, AFileThatCannotBeReadIsNamed) {

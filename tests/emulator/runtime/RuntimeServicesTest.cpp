@@ -135,6 +135,29 @@ TEST_F(RuntimeServicesTest, TheTableActsOnTheStateBoundLast) {
   EXPECT_EQ(EFI_NOT_READY, Rt->GetTime(&Time, nullptr));
 }
 
+// A variable call the store refuses as malformed is the caller's fault; one
+// it answers (found or not, too small or not) is not.
+TEST(RuntimeServicesFaults, OnlyRefusedArgumentsAreRecordedAsVariableFaults) {
+  VariableStore Store;
+  emu::FaultLog Faults;
+  RuntimeState State(Store, &Faults);
+  EFI_RUNTIME_SERVICES *Rt = emu::BindRuntimeServices(State);
+  const UINT32 Bs = EFI_VARIABLE_BOOTSERVICE_ACCESS;
+  ASSERT_EQ(EFI_SUCCESS, Rt->SetVariable(u"Lang", &kGuid, Bs, 2, "de"));
+  UINTN Size = 0;
+  EXPECT_EQ(EFI_BUFFER_TOO_SMALL, Rt->GetVariable(u"Lang", &kGuid, nullptr, &Size, nullptr));
+  EXPECT_EQ(EFI_NOT_FOUND, Rt->GetVariable(u"None", &kGuid, nullptr, &Size, nullptr));
+  EXPECT_TRUE(Faults.Empty()) << Faults.Describe();
+
+  EXPECT_EQ(EFI_INVALID_PARAMETER, Rt->GetVariable(u"Lang", &kGuid, nullptr, nullptr, nullptr));
+  EXPECT_EQ(EFI_INVALID_PARAMETER, Rt->SetVariable(u"Lang", nullptr, Bs, 2, "de"));
+  ASSERT_EQ(2u, Faults.Count(emu::FaultArea::Variables)) << Faults.Describe();
+  EXPECT_EQ(2u, Faults.Entries().size());
+  EXPECT_EQ(0u, Faults.Entries()[0].Message.rfind("GetVariable(\"Lang\", ", 0)) << Faults.Entries()[0].Message;
+  EXPECT_EQ("SetVariable(\"Lang\", null): EFI_INVALID_PARAMETER", Faults.Entries()[1].Message);
+  emu::UnbindRuntimeServices();
+}
+
 // ---------------------------------------------------------------------------
 // The clock
 
