@@ -200,6 +200,7 @@ constexpr OptionRule kRules[] = {
     {"--dump-vars", nullptr, Mode::DumpVariables, TakeNothing, Mode::Default},
     {"--dump-strings", nullptr, Mode::DumpStrings, TakeDumpStrings, Mode::Default},
     {"--dump-forms", nullptr, Mode::DumpForms, TakeDumpForms, Mode::Default},
+    {"--dump-cmos", nullptr, Mode::DumpCmos, TakeNothing, Mode::Default},
     {"--show", nullptr, Mode::Show, TakeShow, Mode::Default},
     {"--json", nullptr, Mode::Default, TakeJson, Mode::Show},
     {"--keys", nullptr, Mode::Keys, TakeKeys, Mode::Default},
@@ -292,13 +293,13 @@ std::string DefaultProfilePath() {
 std::string UsageText() {
   return "Usage: setupsim [--nvram PATH | --no-nvram] [--platform FILE]\n"
          "                [--dump-vars | --dump-strings [FORMSET [LANG]] |\n"
-         "                 --dump-forms [FORMSET]] [--help]\n"
+         "                 --dump-forms [FORMSET] | --dump-cmos] [--help]\n"
          "\n"
          "Boots the emulated notebook, runs the Setup driver, and reports what it\n"
          "published: the HII package lists, the protocols on every handle, the\n"
          "variables the boot wrote, the driver's entry-point status and the pool\n"
          "allocations left. When the driver asks for a reset, the notebook boots\n"
-         "again on the same NVRAM.\n"
+         "again on the same NVRAM and CMOS, volatile variables gone.\n"
          "\n"
          "Options:\n"
          "  --nvram PATH  keep the non-volatile variables in the file PATH; a missing\n"
@@ -333,6 +334,10 @@ std::string UsageText() {
          "                that LANG lacks shows its en-US text followed by (en-US).\n"
          "                A LANG that the list lacks is a wrong command line. The\n"
          "                boot's status and any faults go to standard error.\n"
+         "  --dump-cmos   instead of the report, print the extended CMOS (ports\n"
+         "                0x72/0x73, kept in the NVRAM file) as the boot left it:\n"
+         "                sixteen registers a line, then the checksum of 0x10-0x5D\n"
+         "                as computed and as stored in 0x5E/0x5F.\n"
          "  --dump-forms [FORMSET]\n"
          "                instead of the report, print the form set FORMSET (Main,\n"
          "                Security, Advanced or \"UEFI Drivers\"; all four when left\n"
