@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Debian packages the build and the tests need, with a command that tells
 # whether each one is there.
 BUILD_PACKAGES := cmake ninja-build g++ clang-14 lld-14 libgtest-dev libgmock-dev libbenchmark-dev \
-                  pkg-config libncurses-dev nlohmann-json3-dev tmux
+                  pkg-config libsodium-dev libncurses-dev nlohmann-json3-dev tmux
 FIRMWARE_PACKAGES := qemu-system-x86 ovmf mtools uefitool-cli
 
 .PHONY: all build run test deps firmware-deps clean

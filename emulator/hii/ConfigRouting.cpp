@@ -2,11 +2,9 @@
 // wrappers around the block conversions.
 #include "emulator/hii/ConfigRouting.h"
 
-#include <cstdio>
 #include <cstring>
 #include <optional>
 
-#include "content/compiler/FormDecoder.h"
 #include "emulator/hii/ConfigStringForms.h"
 #include "emulator/uefi/DevicePaths.h"
 #include "emulator/machine/Machine.h"
@@ -121,39 +119,24 @@ std::size_t MapProgress(const Segment &Request, const std::u16string &Sent, cons
   return Request.Start + (Offset <= Request.Body.size() ? Offset : 0);
 }
 
-// A form package of List that does not decode, with the decoder's reason
-// and where in the package it stopped. Recorded once: every later routing
-// call would find it again.
-void RecordUndecodable(const HiiPackageList &List, std::size_t Index, const HiiPackage &Package) {
-  const setupcc::FormDecodeResult Refused = setupcc::DecodeFormPackage(Package.Bytes);
-  char Offset[32];
-  std::snprintf(Offset, sizeof(Offset), "0x%zX", Refused.errorOffset);
-  M().Faults().RecordOnce(FaultArea::Hii, "config routing: package " + std::to_string(Index) + " of package list " +
-                                              FormatGuid(List.Guid) + " is a form package that does not decode (" +
-                                              Refused.error + " at offset " + Offset +
-                                              " of the package); its questions are not routed");
-}
-
 // The form sets of the package lists registered with Handle, in
 // registration and package order. A form package that does not decode is
-// left out, and recorded as a fault: requests for its stores then go to
-// the driver as they came, without the questions' ranges or defaults.
+// left out, and recorded as a fault, once (every later routing call would
+// find it again): requests for its stores then go to the driver as they
+// came, without the questions' ranges or defaults.
 std::vector<ifr::FormSet> FormSetsOfInstance(EFI_HANDLE Handle) {
   std::vector<ifr::FormSet> Sets;
   for (const HiiPackageList &List : M().Hii().PackageLists()) {
     if (List.DriverHandle != Handle) {
       continue;
     }
-    for (std::size_t Index = 0; Index < List.Packages.size(); Index++) {
-      const HiiPackage &Package = List.Packages[Index];
-      if (Package.Type != EFI_HII_PACKAGE_FORMS) {
-        continue;
-      }
-      if (std::optional<ifr::FormSet> Decoded = ifr::DecodeFormSet(Package.Bytes)) {
-        Sets.push_back(std::move(*Decoded));
-      } else {
-        RecordUndecodable(List, Index, Package);
-      }
+    std::vector<ifr::PackageFault> Faults;
+    for (ifr::FormSet &Decoded : ifr::FormSetsOf(List, &Faults)) {
+      Sets.push_back(std::move(Decoded));
+    }
+    for (const ifr::PackageFault &Fault : Faults) {
+      M().Faults().RecordOnce(FaultArea::Hii, "config routing: package list " + FormatGuid(List.Guid) + ", " +
+                                                  Fault.Text() + "; its questions are not routed");
     }
   }
   return Sets;

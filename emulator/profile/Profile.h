@@ -60,10 +60,21 @@ struct ProfileVariable {
   bool BeforeSetup = false;  // the field "at = setup"
 };
 
+// The password service: whether its store takes changes, and the cost of
+// its Argon2id hashes (libsodium's crypto_pwhash_str). The default cost is
+// low, so that tests and scripted runs hash quickly; a profile for daily
+// use raises it (libsodium's interactive level is 2 passes over 65536 KiB).
+struct ProfilePasswords {
+  bool Writable = true;
+  UINT64 HashPasses = 1;
+  UINT64 HashMemoryKib = 64;
+};
+
 struct Profile {
   ProfileProtocols Protocols;
   std::array<UINT8, 32> PlatformInfoBlock{};
   UINT32 SecurityState = 0;
+  ProfilePasswords Passwords;
 
   bool HasClearPasswordJumper = false;  // the platform query's Query 0
   bool JumperRemoved = false;           // its Query 1
@@ -96,6 +107,9 @@ struct Profile {
 // Limits of the values a profile may hold.
 inline constexpr std::size_t kMaxSmmRegions = 16;
 inline constexpr UINT32 kMaxSmmRegionPages = 16;
+inline constexpr UINT64 kMaxHashPasses = 16;
+inline constexpr UINT64 kMinHashMemoryKib = 8;        // libsodium's least
+inline constexpr UINT64 kMaxHashMemoryKib = 1u << 20;  // 1 GiB
 
 // Parses the text of a profile. File names the profile in messages and
 // gives the directory that [smbios] file names are relative to. On a fault:

@@ -217,6 +217,39 @@ constexpr FieldRule LocalMediaUpdateFields[] = {
 };
 constexpr FieldRule PlatformInfoFields[] = {{"block", ReadInfoBlock}};
 constexpr FieldRule SecurityFields[] = {{"state", ReadSecurityState}};
+
+bool ReadHashMemory(std::string_view Value, Profile &Parsed, std::string *Reason) {
+  UINT64 Kib = 0;
+  if (!ReadNumber(Value, kMaxHashMemoryKib, &Kib, Reason)) {
+    return false;
+  }
+  if (Kib < kMinHashMemoryKib) {
+    *Reason = std::to_string(Kib) + " KiB, below the least Argon2id takes (" + std::to_string(kMinHashMemoryKib) +
+              ")";
+    return false;
+  }
+  Parsed.Passwords.HashMemoryKib = Kib;
+  return true;
+}
+
+bool ReadHashPasses(std::string_view Value, Profile &Parsed, std::string *Reason) {
+  UINT64 Passes = 0;
+  if (!ReadNumber(Value, kMaxHashPasses, &Passes, Reason)) {
+    return false;
+  }
+  if (Passes == 0) {
+    *Reason = "0 passes: give 1 to " + std::to_string(kMaxHashPasses);
+    return false;
+  }
+  Parsed.Passwords.HashPasses = Passes;
+  return true;
+}
+
+constexpr FieldRule PasswordFields[] = {
+    {"writable", [](std::string_view V, Profile &P, std::string *R) { return ReadFlag(V, &P.Passwords.Writable, R); }},
+    {"hash-passes", ReadHashPasses},
+    {"hash-memory-kib", ReadHashMemory},
+};
 constexpr FieldRule SmmFields[] = {
     {"clear-password-jumper", [](std::string_view V, Profile &P, std::string *R) {
        return ReadFlag(V, &P.HasClearPasswordJumper, R);
@@ -259,6 +292,7 @@ struct FixedSection {
 constexpr FixedSection FixedSections[] = {
     {"platform-info", PlatformInfoFields, nullptr},
     {"security", SecurityFields, nullptr},
+    {"passwords", PasswordFields, nullptr},
     {"smm", SmmFields, CheckJumper},
     {"clock", ClockFields, nullptr},
     {"cpu", CpuFields, nullptr},
@@ -433,8 +467,8 @@ bool Parser::ReadSection(const Section &In) {
     return ReadSmbios(In);
   }
   return Fail(In.Line, In.Label(), "",
-              "unknown section (protocols, platform-info, security, smm, cmos, clock, cpu, graphics, diagnostics, "
-              "exit-action, local-media-update, variable NAME, smbios)");
+              "unknown section (protocols, platform-info, security, passwords, smm, cmos, clock, cpu, graphics, "
+              "diagnostics, exit-action, local-media-update, variable NAME, smbios)");
 }
 
 bool Parser::ReadFixed(const Section &In, const FixedSection &Rule) {

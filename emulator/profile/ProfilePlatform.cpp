@@ -33,7 +33,14 @@ ProfilePlatform::ProfilePlatform(const Profile &Description, Machine &Owner)
   }
   Owner_.Graphics().SetModes(std::move(Modes), Description_.GraphicsStartMode);
   AddDiagnosticsApplication(Owner_.Volume(), Description_.Diagnostics);
-  Owner_.AddAfterDriverHook([this](Machine &) { PresetVariables(true); });
+  Owner_.AddAfterDriverHook([this](Machine &) {
+    PresetVariables(true);
+    // The password service's presence bytes of SetupMiscMemFlags, over
+    // what the driver and the presets wrote.
+    if (Description_.Protocols.Installs("password-service")) {
+      Owner_.Vendor().Passwords.WritePresenceFlags();
+    }
+  });
 }
 
 ProfilePlatform::~ProfilePlatform() = default;

@@ -8,6 +8,11 @@ platform-info-block = yes
 security-state = yes
 question-handler-registry = yes
 smm-communication = yes
+password-service = yes
+password-dialog = yes
+password-presence-notify = yes
+audio-alert = yes
+setup-popup = yes
 
 [platform-info]
 # The 32-byte platform information block. The driver copies it into
@@ -33,6 +38,12 @@ block = 01 00 01 00 01 00   # 0-5: platform capabilities (PlatformSupport 8, 9, 
 
 [security]
 state = 0
+
+[passwords]
+writable = yes
+# The cost of the Argon2id password hashes: low, for quick tests.
+hash-passes = 1
+hash-memory-kib = 64
 
 [smm]
 clear-password-jumper = yes
@@ -118,6 +129,16 @@ status = EFI_SUCCESS
 # Firmware, system, board, chassis, processor and caches, the two SO-DIMM
 # slots and the battery.
 include notebook-smbios.txt
+
+[variable KQ_SecurityOptions]
+guid = setup
+attributes = NV+BS+RT
+bytes = 08 00         # 0-1: passwords of at least 8 characters
+        00 00 00 00   # 2-5: no symbol, number, upper or lower case character required
+        00            # 6: spaces not allowed
+        00 00 00 00   # 7-10
+        01            # 11: the clear-password jumper is honoured
+        00 00 00 00   # 12-15: no administrator prompt on F9, F11, F12 or capsule update
 
 # What the notebook's other components write once the Setup driver has
 # started and before Setup opens (at = setup): the flags the forms read to

@@ -7,6 +7,7 @@
 #include "emulator/program/FormSetNames.h"
 #include "emulator/screen/Keys.h"
 #include "emulator/program/StringDump.h"
+#include "emulator/vendor/DialogService.h"
 #include <filesystem>
 #include <system_error>
 
@@ -73,6 +74,21 @@ bool TakePlatform(Cursor &At, Options &Parsed, std::string &Error) {
   bool Good = Needs(At.Value(), Path, "--platform needs a profile file", Error);
   Parsed.PlatformPath = Path;
   return Good;
+}
+
+// --answers LIST: checked here, installed on the machine by MakeMachine.
+bool TakeAnswers(Cursor &At, Options &Parsed, std::string &Error) {
+  std::string Script;
+  if (!Needs(At.Value(), Script, "--answers needs a list of answers, e.g. text:secret,enter,esc", Error)) {
+    return false;
+  }
+  std::vector<emu::DialogAnswer> Answers;
+  if (!emu::ParseDialogScript(Script, &Answers, &Error)) {
+    Error = "--answers: " + Error;
+    return false;
+  }
+  Parsed.Answers = Script;
+  return true;
 }
 
 bool TakeHelp(Cursor &, Options &Parsed, std::string &) {
@@ -195,6 +211,7 @@ constexpr OptionRule kRules[] = {
     {"--no-nvram", nullptr, Mode::Default, TakeNoNvram, Mode::Default},
     {"--platform", nullptr, Mode::Default, TakePlatform, Mode::Default},
     {"--lang", nullptr, Mode::Default, TakeLanguage, Mode::Default},
+    {"--answers", nullptr, Mode::Default, TakeAnswers, Mode::Default},
     {"--setup", nullptr, Mode::Setup, TakeNothing, Mode::Default},
     {"--report", nullptr, Mode::Report, TakeNothing, Mode::Default},
     {"--dump-vars", nullptr, Mode::DumpVariables, TakeNothing, Mode::Default},
@@ -355,6 +372,15 @@ std::string UsageText() {
          "                A malformed package is named with the offset of its fault\n"
          "                and the exit status is 1. The boot's status and any faults\n"
          "                go to standard error.\n"
+         "  --answers LIST\n"
+         "                answer the dialogs of the Setup actions (password entries,\n"
+         "                text entries, message boxes) from LIST instead of the\n"
+         "                keyboard, one answer per dialog in the order they open:\n"
+         "                text:TEXT types TEXT and presses enter (\\, is a comma,\n"
+         "                \\\\ a backslash), enter presses enter with nothing typed\n"
+         "                (or confirms a message), esc presses escape. Once LIST is\n"
+         "                used up, a message is confirmed and an entry escaped.\n"
+         "                Example: --answers text:Kx7#mQ2!vZ,text:Kx7#mQ2!vZ\n"
          "  --help        show this text.\n"
          "\n"
          "Exit status: 0 when the driver started with EFI_SUCCESS and no service was\n"

@@ -201,7 +201,7 @@ TEST_F(DefaultsServiceTest, TheSecurityRestoreNeedsTheAdministratorPasswordThenR
   };
   for (const Case &Restore : Cases) {
     SCOPED_TRACE(Restore.What);
-    Boot();
+    Boot([](emu::Profile &P) { P.Protocols.Set("password-service", false); });  // the test's service alone
     Machine->InstallProtocol(gPasswordServiceProtocolGuid, &Fake);
     Passwords = {Restore.Set, {}};
     Preset(u"KQ_SecurityOptions", kNvBsRt, Bytes(16, 0x14));
@@ -215,7 +215,7 @@ TEST_F(DefaultsServiceTest, TheSecurityRestoreNeedsTheAdministratorPasswordThenR
       EXPECT_EQ(Options, Bytes(16, 0x14));
       EXPECT_TRUE(Passwords.Cleared.empty());
     }
-    EXPECT_FALSE(Vendor().SetupDefaults.Calls.back().Result != Restore.Status);
+    EXPECT_EQ(Vendor().SetupDefaults.Calls.back().Result, Restore.Status);
   }
 }
 

@@ -184,10 +184,9 @@ TEST_F(BrowserEngineTest, AFormPackageTheDecoderRefusesIsReportedWithItsOffset) 
 
   ASSERT_EQ(EFI_SUCCESS, Engine.Open(HiiHandle));
   EXPECT_TRUE(Engine.Faults().empty());
-  // The config routing, asked for the good form set's stores, meets the
-  // broken package too and logs it with its reason.
-  ASSERT_FALSE(Machine.Faults().Empty());
-  EXPECT_NE(Machine.Faults().Entries().back().Message.find("does not decode"), std::string::npos);
+  // Loading the good form set's stores goes through the routing, which
+  // meets the same driver's broken package and records it.
+  EXPECT_EQ(1u, Machine.Faults().Count(emu::FaultArea::Hii)) << Machine.Faults().Describe();
   Machine.Faults().Clear();
 }
 

@@ -388,11 +388,10 @@ TEST_F(ConfigRouting, AFormPackageThatDoesNotDecodeIsRecordedOnceWithTheDecoders
   ASSERT_EQ(1u, Machine.Faults().Entries().size()) << Machine.Faults().Describe();
   const emu::Fault &Recorded = Machine.Faults().Entries()[0];
   EXPECT_EQ(emu::FaultArea::Hii, Recorded.Area);
-  char Offset[32];
-  std::snprintf(Offset, sizeof(Offset), "at offset 0x%zX of the package", Refusal.errorOffset);
-  EXPECT_NE(std::string::npos, Recorded.Message.find(Refusal.error + " " + Offset)) << Recorded.Message;
+  char Where[64];
+  std::snprintf(Where, sizeof(Where), "form package 0 of the list, offset 0x%04zX: ", Refusal.errorOffset);
+  EXPECT_NE(std::string::npos, Recorded.Message.find(Where + Refusal.error)) << Recorded.Message;
   EXPECT_NE(std::string::npos, Recorded.Message.find("7A51C2D0-1E44-4C0B-8D27-5A90113CE462")) << Recorded.Message;
-  EXPECT_NE(std::string::npos, Recorded.Message.find("package 0 of")) << Recorded.Message;
   Machine.Faults().Clear();
 }
 

@@ -274,7 +274,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "dir/bad.profile:2: [smm] regions: 17 regions: give 1 to 16 page counts, or none"},
         MalformedCase{"UnknownProtocol", "[protocols]\nsmm = yes\n",
                       "dir/bad.profile:2: [protocols] smm: unknown field (platform-info-block, security-state, "
-                      "question-handler-registry, exit-action, local-media-update, setup-defaults, smm-communication)"},
+                      "question-handler-registry, password-service, password-dialog, setup-popup, "
+                      "password-presence-notify, audio-alert, exit-action, local-media-update, setup-defaults, "
+                      "smm-communication)"},
         MalformedCase{"NoSuchDay", "[clock]\ntime = 2023-02-29 00:00:00\n",
                       "dir/bad.profile:2: [clock] time: '2023-02-29 00:00:00' is not a valid time "
                       "YYYY-MM-DD HH:MM:SS (or host)"},
@@ -328,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"SectionTwice", "[cpu]\nmicrocode = 1\n[cpu]\n",
                       "dir/bad.profile:3: [cpu]: given twice (first on line 1)"},
         MalformedCase{"UnknownSection", "[memory]\n",
-                      "dir/bad.profile:1: [memory]: unknown section (protocols, platform-info, security, smm, "
+                      "dir/bad.profile:1: [memory]: unknown section (protocols, platform-info, security, passwords, smm, "
                       "cmos, clock, cpu, graphics, diagnostics, exit-action, local-media-update, variable NAME, smbios)"},
         MalformedCase{"GraphicsModeWithoutHeight", "[graphics]\nmodes = 1920x1080 1024\n",
                       "dir/bad.profile:2: [graphics] modes: '1024' is not a mode WIDTHxHEIGHT"},
