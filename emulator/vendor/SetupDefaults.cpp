@@ -78,7 +78,7 @@ std::size_t WriteFormDefaults(const std::vector<StoreDefaults> &Stores) {
 // ---------------------------------------------------------------------------
 // Passwords, through whatever password service the machine has.
 
-PASSWORD_SERVICE_PROTOCOL *InstalledPasswordService() {
+PASSWORD_SERVICE_PROTOCOL *LocatePasswordService() {
   VOID *Interface = nullptr;
   EFI_STATUS Status = Machine::Current().BootServices()->LocateProtocol(
       const_cast<EFI_GUID *>(&gPasswordServiceProtocolGuid), nullptr, &Interface);
@@ -304,7 +304,7 @@ EFI_STATUS EFIAPI RestoreSecurityDefaults(DEFAULTS_REQUEST *Request) {
   if (!ValidRequest(Request)) {
     return Record(Member::RestoreSecurity, Request, EFI_INVALID_PARAMETER, 0);
   }
-  PASSWORD_SERVICE_PROTOCOL *Service = InstalledPasswordService();
+  PASSWORD_SERVICE_PROTOCOL *Service = LocatePasswordService();
   if (!CredentialAccepted(Service, PasswordOf(Request))) {
     return Record(Member::RestoreSecurity, Request, EFI_SECURITY_VIOLATION, 0);
   }

@@ -17,13 +17,13 @@
 
 #include <span>
 
-#include "emulator/vendor/DiagnosticsApplication.h"
 #include "emulator/vendor/DialogProtocols.h"
-#include "emulator/vendor/ExitAction.h"
 #include "emulator/vendor/InfoString.h"
-#include "emulator/vendor/LocalMediaUpdate.h"
 #include "emulator/vendor/PasswordService.h"
 #include "emulator/vendor/PasswordSignals.h"
+#include "emulator/vendor/DiagnosticsApplication.h"
+#include "emulator/vendor/ExitAction.h"
+#include "emulator/vendor/LocalMediaUpdate.h"
 #include "emulator/vendor/PlatformInfoBlock.h"
 #include "emulator/vendor/QuestionHandlerRegistry.h"
 #include "emulator/vendor/SecurityState.h"

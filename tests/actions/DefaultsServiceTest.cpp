@@ -64,7 +64,10 @@ TEST_F(DefaultsServiceTest, FactoryDefaultsGoOverTheBytesTheFormsSetAndNothingEl
     Preset(Store.Name, Store.Attributes, Store.Before);
   }
   Preset(u"KQ_MUD", kNvBsRt, Bytes(390, 0x41), gFactoryVariableGuid);
-  ASSERT_EQ(Find(u"KqNetBiosUpdateFrequencyType"), nullptr);
+  // The notebook made every store's variable at its first boot; this one
+  // is taken away again to see that the defaults service makes none.
+  ASSERT_EQ(EFI_SUCCESS, Machine->Variables().SetVariable(u"KqNetBiosUpdateFrequencyType", &gSetupVariableGuid, 0, 0,
+                                                          nullptr));
 
   EXPECT_EQ(EFI_SUCCESS, Service()->ApplyFactoryDefaults(Request()));
   for (const Case &Store : Cases) {
@@ -98,7 +101,10 @@ TEST_F(DefaultsServiceTest, SavedCustomDefaultsOutliveTheResetAndGoBackToTheirSt
   ASSERT_NE(Find(u"KqNetUpdateBiosViaNetwork"), nullptr) << "a missing store is created";
   EXPECT_EQ(Find(u"KqNetUpdateBiosViaNetwork")->Attributes, kNvBsRt);
   EXPECT_EQ(Find(u"KqNetUpdateBiosViaNetwork")->Data, Bytes{1});
-  EXPECT_EQ(Find(u"BiosRollback"), nullptr) << "the volatile store went with the reset and is not made anew";
+  // The volatile store went with the reset; the notebook made it anew with
+  // the forms' default, and its copy was not kept to be applied.
+  ASSERT_NE(Find(u"BiosRollback"), nullptr);
+  EXPECT_EQ(Find(u"BiosRollback")->Data, Bytes{0});
   EXPECT_TRUE(Find(u"KQ_BootOptions")->Attributes == kNvBsRt);
 }
 
@@ -111,8 +117,10 @@ TEST_F(DefaultsServiceTest, WithoutCopiesOrWithADamagedSetNothingIsSavedOrApplie
   Set.pop_back();
   Preset(emu::kCustomDefaultsVariableName, EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, Set,
          emu::kEmulatedPlatformVariableGuid);
+  ASSERT_NE(Find(u"KQ_BootOptions"), nullptr);
+  const Bytes Before = Find(u"KQ_BootOptions")->Data;
   EXPECT_EQ(EFI_VOLUME_CORRUPTED, Service()->ApplyCustomDefaults(Request()));
-  EXPECT_EQ(Find(u"KQ_BootOptions"), nullptr);
+  EXPECT_EQ(Find(u"KQ_BootOptions")->Data, Before);
 }
 
 TEST(CustomDefaultsSetTest, TheSavedSetDecodesWholeOrNotAtAll) {
@@ -201,7 +209,8 @@ TEST_F(DefaultsServiceTest, TheSecurityRestoreNeedsTheAdministratorPasswordThenR
   };
   for (const Case &Restore : Cases) {
     SCOPED_TRACE(Restore.What);
-    Boot([](emu::Profile &P) { P.Protocols.Set("password-service", false); });  // the test's service alone
+    // The fake stands in for the notebook's own password service.
+    Boot([](emu::Profile &Notebook) { Notebook.Protocols.Set("password-service", false); });
     Machine->InstallProtocol(gPasswordServiceProtocolGuid, &Fake);
     Passwords = {Restore.Set, {}};
     Preset(u"KQ_SecurityOptions", kNvBsRt, Bytes(16, 0x14));
