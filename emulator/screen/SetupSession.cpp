@@ -442,7 +442,9 @@ void SetupSession::Restart() {
   RestartPending_ = false;
   Positions_.clear();
   for (unsigned Boots = 0; Boots < kMaxRestartBoots; Boots++) {
-    M_.Reboot();
+    std::string Said;
+    M_.RebootAfterReset(&Said);
+    Notes_.push_back(Said);
     if (!M_.Runtime().ResetRequested()) {
       Reboots_++;
       OpenSetup();
