@@ -39,7 +39,7 @@ set(UEFI_COMPILE_FLAGS
     -mno-red-zone -fno-stack-protector -mno-stack-arg-probe -fshort-wchar
     -Wglobal-constructors
     -ffunction-sections -fdata-sections
-    -O2 -Wall -Wextra -Werror -Wno-unused-parameter)
+    -Os -Wall -Wextra -Werror -Wno-unused-parameter)
 
 # The runtime routines implement what the compiler would otherwise call:
 # with -fno-builtin the optimiser does not recognise their own loops as

@@ -37,6 +37,14 @@ struct ProfileProtocols {
   }
 };
 
+// The diagnostics application in the firmware volume.
+enum class DiagnosticsImage { Absent, Present, LoadError };
+
+struct ProfileGraphicsMode {
+  UINT32 Horizontal = 0;
+  UINT32 Vertical = 0;
+};
+
 inline constexpr std::string_view kSmmCommunicationKey = "smm-communication";
 
 // A variable that the notebook's other firmware writes: a volatile one at
@@ -77,6 +85,18 @@ struct Profile {
   std::optional<CPUID_REGISTERS> CpuidLeaf1;
   std::optional<UINT32> MicrocodeRevision;
   std::vector<ProfileVariable> Variables;
+
+  // [graphics]: the panel's modes (none: no Graphics Output) and the mode
+  // at power-on.
+  std::vector<ProfileGraphicsMode> GraphicsModes;
+  UINT32 GraphicsStartMode = 0;
+  // [diagnostics]
+  DiagnosticsImage Diagnostics = DiagnosticsImage::Absent;
+  // [exit-action]: TRUE answers of ExitActionProtocol's two members.
+  bool SaveAndExitRestarts = true;
+  bool OptionRomManagementRestarts = true;
+  // [local-media-update]: what the update answers.
+  EFI_STATUS LocalMediaUpdateStatus = EFI_SUCCESS;
 
   // The [smbios] section: its lines (number, text) and the table that
   // ParseSmbiosProfileSection made of them.

@@ -28,6 +28,12 @@ ProfilePlatform::ProfilePlatform(const Profile &Description, Machine &Owner)
   if (Description_.MicrocodeRevision) {
     Owner_.Cpu().SetMicrocodeRevision(*Description_.MicrocodeRevision);
   }
+  std::vector<GraphicsMode> Modes;
+  for (const ProfileGraphicsMode &Mode : Description_.GraphicsModes) {
+    Modes.push_back({Mode.Horizontal, Mode.Vertical});
+  }
+  Owner_.Graphics().SetModes(std::move(Modes), Description_.GraphicsStartMode);
+  AddDiagnosticsApplication(Owner_.Volume(), Description_.Diagnostics);
   Owner_.AddAfterDriverHook([this](Machine &) { BeforeSetup(); });
 }
 

@@ -108,6 +108,23 @@ attributes = NV+BS+RT
 ucs2 = "5CG9384K2W"
 size = 390
 
+[graphics]
+# The 14-inch panel's modes; the console starts in Setup's 1024x768.
+modes = 1920x1080 1280x800 1024x768 800x600
+start-mode = 2
+
+[diagnostics]
+# The diagnostics application in the firmware volume.
+application = present
+
+[exit-action]
+# "Save Changes and Exit" and "3rd Party Option ROM Management" restart.
+save-and-exit-restarts = yes
+option-rom-management-restarts = yes
+
+[local-media-update]
+status = EFI_SUCCESS
+
 [smbios]
 # Firmware, system, board, chassis, processor and caches, the two SO-DIMM
 # slots and the battery.

@@ -30,6 +30,16 @@ constexpr VendorProtocol kVendorProtocols[] = {
      [](VendorServices &S) -> VOID * { return S.Signals.PresenceNotify(); }, nullptr},
     {"audio-alert", &gAudioAlertProtocolGuid, [](VendorServices &S) -> VOID * { return S.Signals.AudioAlert(); },
      nullptr},
+    {"exit-action", &gExitActionProtocolGuid, [](VendorServices &S) -> VOID * { return &S.ExitAction.Protocol; },
+     [](const Profile &P, VendorServices &S) {
+       S.ExitAction.SaveAndExitRestarts = P.SaveAndExitRestarts;
+       S.ExitAction.OptionRomManagementRestarts = P.OptionRomManagementRestarts;
+     }},
+    {"local-media-update", &gLocalMediaUpdateProtocolGuid,
+     [](VendorServices &S) -> VOID * { return &S.LocalMediaUpdate.Protocol; },
+     [](const Profile &P, VendorServices &S) { S.LocalMediaUpdate.Answer = P.LocalMediaUpdateStatus; }},
+    {"setup-defaults", &gSetupDefaultsProtocolGuid,
+     [](VendorServices &S) -> VOID * { return &S.SetupDefaults.Protocol; }, nullptr},
 };
 
 }  // namespace

@@ -161,6 +161,7 @@ TEST_F(AdminCheckTest, TheRestoreHandsTheTypedPasswordToTheServiceThenWipesIt) {
     DEFAULTS_DOUBLE Defaults;
     DEFAULTS_DOUBLE::Result = Case.Result;
     Machine.reset();
+    Notebook.Protocols.Set("setup-defaults", Case.DefaultsInstalled);
     BootWithAdminPassword(Six);
     if (Case.DefaultsInstalled) {
       ReplaceProtocol(*Machine, gSetupDefaultsProtocolGuid, &Defaults.Table);

@@ -77,10 +77,12 @@ TEST_F(PasswordServiceTest, ANewPasswordIsPendingUntilCompletedThenStoredAsAHash
   EXPECT_EQ(1, Machine->Variables().Find(u"SetupMiscMemFlags", gSetupVariableGuid)->Data[1]);
   EXPECT_EQ(0, Machine->Variables().Find(u"SetupMiscMemFlags", gSetupVariableGuid)->Data[2]);
 
-  // Two passwords of the same text have hashes of different salts.
+  // Two passwords of the same text have hashes of different salts (the
+  // first hash is copied: the store may move its records as it grows).
+  const std::vector<UINT8> AdminHash = Stored->Data;
   ASSERT_EQ(EFI_SUCCESS, Service->SetPassword(u"PowerOnPW", u"Secret#123", &Given));
   Service->CompletePasswordChanges(TRUE);
-  EXPECT_NE(Stored->Data, Machine->Variables().Find(u"PowerOnPW", emu::kPasswordStoreGuid)->Data);
+  EXPECT_NE(AdminHash, Machine->Variables().Find(u"PowerOnPW", emu::kPasswordStoreGuid)->Data);
 
   ASSERT_EQ(EFI_SUCCESS, Machine->Reboot());
   ASSERT_EQ(EFI_SUCCESS, Machine->BootServices()->LocateProtocol((EFI_GUID *)&gPasswordServiceProtocolGuid, nullptr, (VOID **)&Service));
