@@ -329,7 +329,7 @@ void SetupSession::EnterNumber(const FormLine &Line) {
   char *End = nullptr;
   const unsigned long long Value = std::strtoull(Text.c_str(), &End, 0);
   if (Text.empty() || *End != '\0' || Text[0] == '-' || Value < Entry.Minimum || Value > Entry.Maximum) {
-    Message(u"Value refused", {u"'" + Ascii(Text) + u"' is not taken.", Ascii(Range) + u"."});
+    Message(u"Value refused", {Joined<char16_t>({u"'", Ascii(Text), u"' is not taken."}), Ascii(Range) + u"."});
     return;
   }
   Change(Entry, Value);
@@ -357,7 +357,7 @@ void SetupSession::EnterClock(const FormLine &Line) {
     Good = A < 24 && B < 60 && C < 60;
   }
   if (!Good || !emu::IsValidTime(Now) || EFI_ERROR(M_.Runtime().SetTime(&Now))) {
-    Message(u"Value refused", {u"'" + Ascii(Text) + u"' is no valid " + (IsDate ? u"date." : u"time.")});
+    Message(u"Value refused", {Joined<char16_t>({u"'", Ascii(Text), u"' is no valid ", IsDate ? u"date." : u"time."})});
   }
 }
 
