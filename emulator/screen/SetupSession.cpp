@@ -152,7 +152,7 @@ bool SetupSession::LeaveTab() {
     return true;
   }
   const bool Restart = Engine.ResetRequiredChanged();
-  EFI_STATUS Status = Engine.Submit();
+  EFI_STATUS Status = Engine.SubmitAll();
   if (EFI_ERROR(Status)) {
     Message(u"Not saved", {u"The changes could not be saved: " + Ascii(emu::StatusName(Status))});
     return false;
@@ -162,7 +162,9 @@ bool SetupSession::LeaveTab() {
   return true;
 }
 
-std::u16string SetupSession::TabTitle(std::size_t Index) const { return TextsOf(Tabs_[Index].Handle).Text(Tabs_[Index].Title); }
+std::u16string SetupSession::TabTitle(std::size_t Index) const {
+  return TextsOf(Tabs_[Index].Handle).Text(Tabs_[Index].Title);
+}
 
 TextSource SetupSession::Texts() const { return TextsOf(M_.Browser().Engine().HiiHandle()); }
 
