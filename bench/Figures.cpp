@@ -191,7 +191,13 @@ int PrintFigures() {
   RefreshFigures(M);
   const Measured &Fetch = M.Of("fetch-setup-string");
   if (Fetch.Known) Plain("FetchSetupString, one call", Fetch.Value);
-  Missing("ShowMessagePopup", "not measured yet: the popups are not built");
+  const Measured &Popup = M.Of("show-message-popup");
+  if (Popup.Known && Fetch.Known) {
+    Plain("ShowMessagePopup, three lines", Popup.Value,
+          (std::to_string(Popup.Value / Fetch.Value).substr(0, 6) + " x one FetchSetupString").c_str());
+  } else {
+    Missing("ShowMessagePopup", "not measured");
+  }
   SetupProgramFigures();
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "emulator/profile/Profile.h"
 #include "emulator/screen/SetupSession.h"
 #include "emulator/uefi/DevicePaths.h"
+#include "actions/Popups.h"
 #include "lib/HiiStrings.h"
 #include "platform/SetupProtocols.h"
 #include "startup/Setup.h"
@@ -368,6 +369,24 @@ class KeyToScreen : public Scenario {
   std::unique_ptr<setupscreen::SetupSession> Session_;
 };
 
+// A message box of three lines, as the Setup actions show them (the
+// platform's popup service answers at once on a notebook without a
+// screen).
+class MessagePopup : public Scenario {
+ public:
+  void Prepare() override {
+    if (Machine_ != nullptr) return;
+    Machine_ = &MachineAt(Step::Booted);
+    EFI_STATUS Status = Show();
+    if (EFI_ERROR(Status)) Fail("ShowMessagePopup fails: " + std::to_string(Status));
+  }
+  void Run() override { Show(); }
+
+ private:
+  static EFI_STATUS Show() { return ShowMessagePopup(1134, FALSE, FALSE, 1135, 3, 1131, 1132, 1133); }
+  emu::Machine *Machine_ = nullptr;
+};
+
 struct Entry {
   const char *Name;
   std::unique_ptr<Scenario> (*Make)();
@@ -383,6 +402,7 @@ const Entry kScenarios[] = {
     {"driver-round-trip", [] { return std::unique_ptr<Scenario>(new DriverRoundTrip); }},
     {"bare-conversions", [] { return std::unique_ptr<Scenario>(new BareConversions); }},
     {"fetch-setup-string", [] { return std::unique_ptr<Scenario>(new FetchString); }},
+    {"show-message-popup", [] { return std::unique_ptr<Scenario>(new MessagePopup); }},
     {"setup-key-to-screen", [] { return std::unique_ptr<Scenario>(new KeyToScreen); }},
 };
 

@@ -32,7 +32,7 @@ struct Machine::BootState {
         Pool(Owner.Faults_),
         Protocols(Events, Pool, Owner.Faults_),
         Images(Protocols, Owner.Volume_, Owner.Faults_),
-        System(&BootServicesTable, BindRuntimeServices(Owner.Runtime_)),
+        System(&BootServicesTable, Owner.Runtime_.Table()),
         Hii(&Owner.HiiHandleSerial_) {
     Images.SetSystemTable(System.Table());
   }

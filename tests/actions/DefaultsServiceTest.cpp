@@ -64,7 +64,8 @@ TEST_F(DefaultsServiceTest, FactoryDefaultsGoOverTheBytesTheFormsSetAndNothingEl
     Preset(Store.Name, Store.Attributes, Store.Before);
   }
   Preset(u"KQ_MUD", kNvBsRt, Bytes(390, 0x41), gFactoryVariableGuid);
-  // The notebook made every store's variable before Setup; one taken away.
+  // The notebook made every store's variable at its first boot; this one
+  // is taken away again to see that the defaults service makes none.
   ASSERT_EQ(EFI_SUCCESS, Machine->Variables().SetVariable(u"KqNetBiosUpdateFrequencyType", &gSetupVariableGuid, 0, 0,
                                                           nullptr));
 
@@ -101,15 +102,13 @@ TEST_F(DefaultsServiceTest, SavedCustomDefaultsOutliveTheResetAndGoBackToTheirSt
   EXPECT_EQ(Find(u"KqNetUpdateBiosViaNetwork")->Attributes, kNvBsRt);
   EXPECT_EQ(Find(u"KqNetUpdateBiosViaNetwork")->Data, Bytes{1});
   // The volatile store went with the reset; the notebook made it anew with
-  // the forms' default, and the custom copy did not go back into it.
+  // the forms' default, and its copy was not kept to be applied.
   ASSERT_NE(Find(u"BiosRollback"), nullptr);
   EXPECT_EQ(Find(u"BiosRollback")->Data, Bytes{0});
   EXPECT_TRUE(Find(u"KQ_BootOptions")->Attributes == kNvBsRt);
 }
 
 TEST_F(DefaultsServiceTest, WithoutCopiesOrWithADamagedSetNothingIsSavedOrApplied) {
-  ASSERT_NE(Find(u"KQ_BootOptions"), nullptr);
-  const Bytes BootOptions = Find(u"KQ_BootOptions")->Data;
   EXPECT_EQ(EFI_NOT_FOUND, Service()->ApplyCustomDefaults(Request()));
   EXPECT_EQ(EFI_NOT_FOUND, Service()->SaveCustomDefaults(Request()));
   EXPECT_EQ(Find(emu::kCustomDefaultsVariableName, emu::kEmulatedPlatformVariableGuid), nullptr);
@@ -118,8 +117,10 @@ TEST_F(DefaultsServiceTest, WithoutCopiesOrWithADamagedSetNothingIsSavedOrApplie
   Set.pop_back();
   Preset(emu::kCustomDefaultsVariableName, EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, Set,
          emu::kEmulatedPlatformVariableGuid);
+  ASSERT_NE(Find(u"KQ_BootOptions"), nullptr);
+  const Bytes Before = Find(u"KQ_BootOptions")->Data;
   EXPECT_EQ(EFI_VOLUME_CORRUPTED, Service()->ApplyCustomDefaults(Request()));
-  EXPECT_EQ(Find(u"KQ_BootOptions")->Data, BootOptions);
+  EXPECT_EQ(Find(u"KQ_BootOptions")->Data, Before);
 }
 
 TEST(CustomDefaultsSetTest, TheSavedSetDecodesWholeOrNotAtAll) {
