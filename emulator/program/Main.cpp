@@ -1,11 +1,13 @@
 // setupsim: boots the emulated notebook with the Setup driver and reports
 // what the driver published.
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "emulator/machine/Machine.h"
 #include "emulator/profile/Profile.h"
+#include "emulator/runtime/NvramFile.h"
 #include "emulator/support/Status.h"
 #include "emulator/program/FormDump.h"
 #include "emulator/program/Options.h"
@@ -18,6 +20,10 @@ using namespace setupsim;
 
 // A driver that keeps asking for resets would boot forever.
 constexpr unsigned kMaxBoots = 4;
+
+// The pool keeps freed blocks for inspection; a session keeps only the
+// newest 4 MiB of them, so that it stays small however long it runs.
+constexpr UINTN kPoolQuarantineBudget = 4u << 20;
 
 // What the program says about its own steps; with --dump-vars,
 // --dump-strings or --dump-forms standard output carries the dump alone.
@@ -46,7 +52,7 @@ bool AttachNvram(emu::Machine &Machine, const Options &Parsed) {
     std::cerr << "setupsim: " << Error << '\n';
     return false;
   }
-  if (!Machine.AttachNvram(*Path, &Error)) {
+  if (!emu::nvram::CheckWritable(*Path, &Error) || !Machine.AttachNvram(*Path, &Error)) {
     std::cerr << "setupsim: refusing the NVRAM file, left unchanged: " << Error << '\n';
     return false;
   }
@@ -97,6 +103,7 @@ int Run(const Options &Parsed) {
   emu::MachineOptions Settings;
   Settings.Platform = std::move(Platform);
   emu::Machine Machine(std::move(Settings));
+  Machine.AddBeforeDriverHook([](emu::Machine &M) { M.Pool().SetQuarantineBudget(kPoolQuarantineBudget); });
   if (!AttachNvram(Machine, Parsed)) {
     return kExitFailure;
   }
@@ -132,12 +139,10 @@ int Run(const Options &Parsed) {
   return !EFI_ERROR(Status) && Machine.Faults().Empty() ? kExitSuccess : kExitFailure;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int Main(const std::vector<std::string> &Arguments) {
   Options Parsed;
   std::string Error;
-  if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &Parsed, &Error)) {
+  if (!ParseOptions(Arguments, &Parsed, &Error)) {
     std::cerr << "setupsim: " << Error << "\nTry 'setupsim --help'.\n";
     return kExitUsage;
   }
@@ -146,4 +151,18 @@ int main(int argc, char **argv) {
     return kExitSuccess;
   }
   return Run(Parsed);
+}
+
+}  // namespace
+
+// No exception leaves the program: whatever escapes is told, not aborted on.
+int main(int argc, char **argv) {
+  try {
+    return Main(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::exception &Failure) {
+    std::cerr << "setupsim: stopped by an unexpected error: " << Failure.what() << '\n';
+  } catch (...) {
+    std::cerr << "setupsim: stopped by an unexpected error\n";
+  }
+  return kExitFailure;
 }

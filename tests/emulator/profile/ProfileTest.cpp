@@ -350,7 +350,7 @@ TEST(EmuProfileLoad, AFileThatCannotBeReadIsNamed) {
   emu::Profile Parsed;
   std::string Error;
   EXPECT_FALSE(emu::LoadProfile("/nonexistent/notebook.profile", Parsed, Error));
-  EXPECT_EQ(0u, Error.rfind("/nonexistent/notebook.profile: cannot read the profile", 0)) << Error;
+  EXPECT_EQ("/nonexistent/notebook.profile: does not exist", Error);
 }
 
 // ---------------------------------------------------------------------------
