@@ -23,9 +23,10 @@ CMAKE_ARGS ?=
 # Debian packages the build and the tests need, with a command that tells
 # whether each one is there. libclang-rt-14-dev carries libFuzzer and the
 # sanitizer runtimes of clang.
-BUILD_PACKAGES := cmake ninja-build g++ clang-14 lld-14 libgtest-dev libgmock-dev libbenchmark-dev
+BUILD_PACKAGES := cmake ninja-build g++ clang-14 lld-14 libgtest-dev libgmock-dev libbenchmark-dev \
+                  pkg-config libncurses-dev nlohmann-json3-dev tmux
 FUZZ_PACKAGES := libclang-rt-14-dev
-FIRMWARE_PACKAGES := qemu-system-x86 ovmf mtools
+FIRMWARE_PACKAGES := qemu-system-x86 ovmf mtools uefitool-cli
 
 .PHONY: all build run release test test-asan fuzz fuzz-build deps fuzz-deps firmware-deps clean
 

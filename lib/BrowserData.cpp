@@ -5,11 +5,11 @@
 #include "lib/BrowserData.h"
 
 #include "lib/ConfigString.h"
+#include "lib/DriverBindings.h"
 #include "lib/Pool.h"
 #include "lib/Print.h"
 #include "lib/Ucs2String.h"
 #include "platform/FormBrowser2.h"
-#include "startup/Setup.h"
 
 MODULE_STATE static EFI_FORM_BROWSER2_PROTOCOL *FormBrowser2;
 

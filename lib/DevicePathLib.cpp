@@ -2,9 +2,9 @@
 // sit at any alignment.
 #include "lib/DevicePathLib.h"
 
+#include "lib/DriverBindings.h"
 #include "lib/Memory.h"
 #include "lib/Pool.h"
-#include "startup/Setup.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The languages of a package list, and the choice of one of them for a
 // list of wanted languages.
+#include "lib/DriverBindings.h"
 #include "lib/HiiStrings.h"
 #include "lib/Memory.h"
 #include "lib/Pool.h"
-#include "startup/Setup.h"
 
 CHAR8 *ListHiiLanguages(EFI_HII_HANDLE HiiHandle) {
   CHAR8 Scratch[1] = {0};

@@ -2,9 +2,9 @@
 // without the block's Length word, and the end package.
 #include "lib/HiiPackageList.h"
 
+#include "lib/DriverBindings.h"
 #include "lib/Memory.h"
 #include "lib/Pool.h"
-#include "startup/Setup.h"
 
 static const UINT8 EndPackage[4] = {0x04, 0x00, 0x00, EFI_HII_PACKAGE_END};
 

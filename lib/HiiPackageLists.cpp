@@ -1,9 +1,9 @@
 // Package lists of the HII Database by GUID: the GUID behind a handle, and
 // the handles of every list with a given GUID.
+#include "lib/DriverBindings.h"
 #include "lib/HiiStrings.h"
 #include "lib/Memory.h"
 #include "lib/Pool.h"
-#include "startup/Setup.h"
 
 // An export shorter than a package list header holds no GUID to copy; it
 // is refused rather than read past.

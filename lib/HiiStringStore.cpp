@@ -1,7 +1,7 @@
 // Writing one HII string in every display language of a package list.
+#include "lib/DriverBindings.h"
 #include "lib/HiiStrings.h"
 #include "lib/Pool.h"
-#include "startup/Setup.h"
 
 // Codes that begin with these characters name packages of platform
 // keywords, not display text.

@@ -2,10 +2,11 @@
 // English, and from the strings-only package list.
 #include "lib/HiiStrings.h"
 
+#include "lib/DriverBindings.h"
 #include "lib/Memory.h"
 #include "lib/Pool.h"
 #include "lib/Variable.h"
-#include "startup/Setup.h"
+#include "platform/SetupProtocols.h"
 
 static const CHAR8 EmptyLanguage[] = "";
 static const CHAR8 FallbackLanguage[] = "en-US";

@@ -1,8 +1,8 @@
 // Boot-services pool allocation and release.
 #include "lib/Pool.h"
 
+#include "lib/DriverBindings.h"
 #include "lib/Memory.h"
-#include "startup/Setup.h"
 
 VOID *PoolAlloc(UINTN Size) {
   VOID *Buffer = NULL;

@@ -1,9 +1,9 @@
 // SMM Communication and the two requests to the platform's SMM handlers.
 #include "lib/SmmChannel.h"
 
+#include "lib/DriverBindings.h"
 #include "lib/Memory.h"
 #include "lib/Ucs2String.h"
-#include "startup/Setup.h"
 
 MODULE_STATE static EFI_SMM_COMMUNICATION_PROTOCOL *SmmCommunication;
 

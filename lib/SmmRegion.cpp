@@ -1,8 +1,8 @@
 // The SMM communication regions: finding the platform's region table,
 // taking regions from it for one request and giving them back.
+#include "lib/DriverBindings.h"
 #include "lib/Memory.h"
 #include "lib/SmmChannel.h"
-#include "startup/Setup.h"
 
 // The entries this driver has marked in use and not yet given back.
 MODULE_STATE static UINT32 TakenEntries[SMM_TAKEN_ENTRY_CAPACITY];

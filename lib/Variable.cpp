@@ -1,8 +1,8 @@
 // Reading a UEFI variable into a pool buffer of its own size.
 #include "lib/Variable.h"
 
+#include "lib/DriverBindings.h"
 #include "lib/Pool.h"
-#include "startup/Setup.h"
 
 // The first call asks only for the size; the second reads the data into a
 // buffer of that size. A null Buffer slot is refused with

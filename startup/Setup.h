@@ -1,7 +1,9 @@
-// The Setup driver's chief header: the driver-wide service bindings, the
-// per-form-set records and the entry points of start-up.
+// The Setup driver's chief header: the driver-wide service bindings (from
+// lib/DriverBindings.h), the per-form-set records and the entry points of
+// start-up.
 #pragma once
 
+#include "lib/DriverBindings.h"
 #include "platform/DevicePath.h"
 #include "platform/HiiConfigAccess.h"
 #include "platform/HiiConfigRouting.h"
@@ -9,16 +11,6 @@
 #include "platform/HiiString.h"
 #include "platform/SetupProtocols.h"
 #include "platform/UefiSpec.h"
-
-// ---------------------------------------------------------------------------
-// Driver-wide bindings, written once by the entry point.
-extern EFI_HANDLE gImageHandle;
-extern EFI_SYSTEM_TABLE *gST;
-extern EFI_BOOT_SERVICES *gBS;
-extern EFI_RUNTIME_SERVICES *gRT;
-extern EFI_HII_STRING_PROTOCOL *gHiiString;
-extern EFI_HII_DATABASE_PROTOCOL *gHiiDatabase;
-extern EFI_HII_CONFIG_ROUTING_PROTOCOL *gHiiConfigRouting;
 
 // ---------------------------------------------------------------------------
 // One record per published form set.

@@ -1,6 +1,6 @@
 #include "content/compiler/CppEmitter.h"
 
-#include <cstdio>
+#include "emulator/support/Hex.h"
 
 namespace setupcc {
 
@@ -11,10 +11,8 @@ constexpr size_t kBytesPerLine = 12;
 void EmitBlock(std::string &out, const CompiledBlock &block) {
   out += "extern \"C\" const UINT8 " + block.name + "[" + std::to_string(block.bytes.size()) + "] = {";
   for (size_t i = 0; i < block.bytes.size(); ++i) {
-    char byte[8];
-    std::snprintf(byte, sizeof byte, "0x%02X,", block.bytes[i]);
     out += i % kBytesPerLine == 0 ? "\n    " : " ";
-    out += byte;
+    out += emu::HexNumber(block.bytes[i], 2) + ",";
   }
   out += "\n};\n\n";
 }
@@ -36,9 +34,7 @@ std::string EmitStringIdsHeader(const StringSource &base) {
       "// The string ids that the driver's code names, shared by every package list.\n"
       "#pragma once\n\n";
   for (const StringDefinition &definition : base.strings) {
-    char id[8];
-    std::snprintf(id, sizeof id, "0x%04X", definition.id);
-    out += "#define " + definition.name + " " + id + "\n";
+    out += "#define " + definition.name + " " + emu::HexNumber(definition.id, 4) + "\n";
   }
   return out;
 }

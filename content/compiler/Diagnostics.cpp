@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "emulator/support/Hex.h"
+
 namespace setupcc {
 
 namespace {
@@ -142,9 +144,7 @@ void Reporter::Report(Diag id, const SourceLocation &location, std::initializer_
 }
 
 std::string Hex16(uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%04llX", static_cast<unsigned long long>(value));
-  return text;
+  return emu::HexNumber(value, 4);
 }
 
 }  // namespace setupcc

@@ -1,9 +1,9 @@
 #include "content/compiler/FormDecoder.h"
 
-#include <cstdio>
 
 #include "content/compiler/FormEncoder.h"
 #include "content/compiler/PackageBlock.h"
+#include "emulator/support/Hex.h"
 #include "platform/HiiPackage.h"
 
 namespace setupcc {
@@ -27,9 +27,7 @@ constexpr size_t kOptionFixedBytes = OFFSET_OF(EFI_IFR_ONE_OF_OPTION_U8, Value);
 [[noreturn]] void Fail(size_t offset, const std::string &message) { throw Failure{offset, message}; }
 
 std::string OpName(const IfrOp &op) {
-  char text[48];
-  std::snprintf(text, sizeof text, "opcode 0x%02X", op.opcode);
-  return text;
+  return "opcode " + emu::HexNumber(op.opcode, 2);
 }
 
 void ExpectLength(const IfrOp &op, size_t expected) {

@@ -2,6 +2,9 @@
 
 #include <cctype>
 
+#include "emulator/support/Guids.h"
+#include "emulator/support/Hex.h"
+
 namespace setupcc {
 
 namespace {
@@ -134,7 +137,7 @@ Token Lexer::Next() {
       return Make(TokenKind::EndOfFile, pos_, Here());
     }
     std::string_view rest(file_.text.data() + pos_, file_.text.size() - pos_);
-    if (StartsWithGuid(rest) && !IsIdentifierChar(Peek(36))) return LexGuid();
+    if (emu::StartsWithGuid(rest) && !IsIdentifierChar(Peek(emu::kGuidTextLength))) return LexGuid();
     char c = Peek();
     if (std::isdigit(static_cast<unsigned char>(c))) return LexNumber();
     if (IsIdentifierStart(c)) return LexIdentifier();
@@ -149,7 +152,7 @@ Token Lexer::Next() {
 Token Lexer::LexGuid() {
   size_t start = pos_;
   SourceLocation location = Here();
-  Advance(36);
+  Advance(emu::kGuidTextLength);
   Token token = Make(TokenKind::GuidLiteral, start, location);
   token.guid = *ParseGuid(token.spelling);
   return token;
@@ -165,11 +168,8 @@ Token Lexer::LexNumber() {
   unsigned base = hex ? 16 : 10;
   uint64_t value = 0;
   for (size_t i = hex ? 2 : 0; i < s.size(); ++i) {
-    int digit = std::isdigit(static_cast<unsigned char>(s[i])) ? s[i] - '0'
-                : (hex && std::isxdigit(static_cast<unsigned char>(s[i])))
-                    ? std::tolower(static_cast<unsigned char>(s[i])) - 'a' + 10
-                    : -1;
-    if (digit < 0) {
+    int digit = emu::HexDigitValue(static_cast<unsigned char>(s[i]));
+    if (digit < 0 || static_cast<unsigned>(digit) >= base) {
       reporter_.Report(Diag::MalformedNumber, location, {s});
       return token;
     }

@@ -1,10 +1,10 @@
 #include "content/compiler/StringParser.h"
 
-#include <cstdio>
 #include <unordered_map>
 
 #include "content/compiler/Lexer.h"
-#include "content/compiler/Utf.h"
+#include "emulator/support/Hex.h"
+#include "emulator/support/Ucs2.h"
 
 namespace setupcc {
 
@@ -66,19 +66,18 @@ class StringLineReader {
       reporter_.Report(Diag::StringNameTwice, name.location, {name.spelling, first->second.Format()});
       return;
     }
-    Ucs2Result converted = Utf8ToUcs2(text.text);
-    if (converted.error == Utf8Error::Malformed) {
+    emu::Ucs2FromUtf8Result converted = emu::Ucs2FromUtf8(text.text);
+    if (converted.Fault == emu::Utf8Fault::Malformed) {
       reporter_.Report(Diag::BadUtf8, text.location);
       return;
     }
-    if (converted.error == Utf8Error::OutsideUcs2) {
-      char code[16];
-      std::snprintf(code, sizeof code, "%04X", converted.codePoint);
-      reporter_.Report(Diag::OutsideUcs2, Shifted(text.location, 1 + converted.errorOffset), {code});
+    if (converted.Fault == emu::Utf8Fault::OutsideUcs2) {
+      reporter_.Report(Diag::OutsideUcs2, Shifted(text.location, 1 + converted.FaultOffset),
+                       {emu::HexDigits(converted.CodePoint, 4)});
       return;
     }
     out_.strings.push_back(StringDefinition{static_cast<uint16_t>(id.number), name.spelling,
-                                            std::move(converted.text), id.location, text.location});
+                                            std::move(converted.Text), id.location, text.location});
   }
 
   Reporter &reporter_;

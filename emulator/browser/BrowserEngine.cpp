@@ -33,16 +33,17 @@ BrowserEngine::BrowserEngine(Machine &Owner) : M_(Owner) {}
 
 EFI_STATUS BrowserEngine::Open(EFI_HII_HANDLE Handle, const EFI_GUID *FormSetGuid, UINT16 FormId) {
   Close();
+  Faults_.clear();
   const HiiPackageList *List = M_.Hii().Find(Handle);
   if (List == nullptr) {
     return EFI_NOT_FOUND;
   }
-  std::vector<ifr::FormSet> Sets = ifr::FormSetsOf(*List);
+  std::vector<ifr::FormSet> Sets = ifr::FormSetsOf(*List, &Faults_);
   auto Chosen = std::find_if(Sets.begin(), Sets.end(), [&](const ifr::FormSet &Set) {
     return FormSetGuid == nullptr || GuidEquals(Set.Guid, *FormSetGuid);
   });
   if (Chosen == Sets.end() || Chosen->Forms.empty()) {
-    return EFI_NOT_FOUND;
+    return Faults_.empty() ? EFI_NOT_FOUND : EFI_VOLUME_CORRUPTED;
   }
   UINT16 First = FormId != 0 ? FormId : Chosen->Forms.front().Id;
   if (Chosen->FindForm(First) == nullptr) {

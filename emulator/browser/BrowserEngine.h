@@ -7,7 +7,7 @@
 //   BrowserEngine Engine(Machine);
 //   Engine.Open(HiiHandle);             // decodes the IFR, loads every store
 //   Engine.Value(0x0011);               // a question's value, from its store
-//   Engine.SetValue(0x0011, 1);         // CHANGING, write, CHANGED
+//   Engine.SetValue(0x0011, 1);         // write, then one CHANGED callback
 //   Engine.Select(0x1001);              // an action or a ref
 //   Engine.IsVisible(0x0012); Engine.IsGrayed(0x0012); Engine.Items(FormId);
 //   Engine.Submit(); Engine.Discard(); Engine.Close();
@@ -24,20 +24,22 @@
 // suppress-if or disable-if holding), not grayed, not read-only
 // (EFI_ACCESS_DENIED otherwise), and take the value (a one-of: one of its
 // options; a numeric: within its range; a checkbox: 0 or 1;
-// EFI_INVALID_PARAMETER otherwise). A question with EFI_IFR_FLAG_CALLBACK
-// gets Callback(EFI_BROWSER_ACTION_CHANGING) with the new value; a failure
-// other than EFI_UNSUPPORTED leaves everything as it was and is returned.
-// Then the value is written and Callback(EFI_BROWSER_ACTION_CHANGED)
-// follows, whose status is not examined. The action requests of both calls
-// are then carried out in order (see RequestEffect in
+// EFI_INVALID_PARAMETER otherwise). The value is written into the edit
+// copy; then a question with EFI_IFR_FLAG_CALLBACK gets exactly one
+// Callback, EFI_BROWSER_ACTION_CHANGED, with the value as the copy holds
+// it. Selecting an action question, or a ref, makes the same single call
+// (type EFI_IFR_TYPE_ACTION or EFI_IFR_TYPE_REF) before anything else; a
+// ref then moves to its form. No other browser action (CHANGING,
+// FORM_OPEN, RETRIEVE, SUBMITTED, ...) is ever sent: the driver's handlers
+// do not look at the action, so each extra call would run them again.
+// A failure other than EFI_UNSUPPORTED puts the question's previous value
+// back, leaves a ref where it is, and is returned. Otherwise the action
+// request the call answered with is carried out (see RequestEffect in
 // BrowserEngineActions.cpp): SUBMIT saves every store and leaves the form
 // set, EXIT and RESET discard and leave it (RESET also marks a reset as
 // required), the FORM_ requests save or discard the stores of the current
 // form's questions and FORM_..._EXIT goes back to the form before,
-// QUESTION_APPLY saves the question's store, RECONNECT is noted. Selecting
-// an action or ref question raises the same two callbacks (type
-// EFI_IFR_TYPE_ACTION or EFI_IFR_TYPE_REF); a ref then moves to its form.
-// No other browser action (FORM_OPEN, RETRIEVE, SUBMITTED, ...) is sent.
+// QUESTION_APPLY saves the question's store, RECONNECT is noted.
 //
 // Saving: for each store whose bytes covered by questions differ from the
 // copy as loaded, BlockToConfig of the load request over the edit copy, and
@@ -93,8 +95,12 @@ class BrowserEngine {
 
   // Opens the form set with FormSetGuid (null: the first) of the package
   // list Handle, on form FormId (0: its first form), closing the one open
-  // before. EFI_NOT_FOUND for an unknown handle, form set or form.
+  // before. EFI_NOT_FOUND for an unknown handle, form set or form;
+  // EFI_VOLUME_CORRUPTED when the form set was not found and a form
+  // package of the list was refused by the decoder. Either way Faults()
+  // tells which packages were refused, where and why.
   EFI_STATUS Open(EFI_HII_HANDLE Handle, const EFI_GUID *FormSetGuid = nullptr, UINT16 FormId = 0);
+  const std::vector<ifr::PackageFault> &Faults() const { return Faults_; }
   // Leaves the form set; changes not saved are lost.
   void Close();
   bool IsOpen() const { return Set_.has_value(); }
@@ -104,19 +110,29 @@ class BrowserEngine {
   // Navigation: the form on display, moving to another (which remembers
   // the one left), and going back (from the first form: leaving).
   UINT16 CurrentForm() const { return Forms_.empty() ? 0 : Forms_.back(); }
+  std::size_t FormDepth() const { return Forms_.size(); }  // 1 on the form opened first
   EFI_STATUS GoToForm(UINT16 FormId);
   void Back();
 
   // Stores and values.
   const std::vector<StoreCopy> &Stores() const { return Stores_; }
+  bool Changed() const;  // a store holds a change not yet saved
   const StoreCopy *FindStore(const EFI_GUID &Guid, std::u16string_view Name) const;
   std::optional<UINT64> Value(UINT16 QuestionId) const;
   EFI_STATUS SetValue(UINT16 QuestionId, UINT64 NewValue);
   EFI_STATUS Select(UINT16 QuestionId);
   EFI_STATUS Submit();
   void Discard();
+  // The standard defaults of every question that has one, written into
+  // the edit copies (a screen's "load defaults"); no callback is made.
+  // Bytes that no default covers keep their values.
+  void LoadDefaults();
+  // Whether a question with EFI_IFR_FLAG_RESET_REQUIRED holds another
+  // value in the edit copy than as loaded or last saved.
+  bool ResetRequiredChanged() const;
 
   // Conditions.
+  bool Holds(const ifr::Expr &Test) const;
   bool IsVisible(UINT16 QuestionId) const;
   bool IsGrayed(UINT16 QuestionId) const;
   std::vector<DisplayItem> Items(UINT16 FormId) const;
@@ -154,7 +170,6 @@ class BrowserEngine {
   void DiscardScope(Scope Which, const ifr::Question *Entry);
 
   // BrowserEngineConditions.cpp
-  bool Holds(const ifr::Expr &Test) const;
   bool Hidden(const std::vector<ifr::Condition> &Conditions) const;
   bool Grayed(const std::vector<ifr::Condition> &Conditions) const;
   bool Selectable(const ifr::Question &Entry) const;
@@ -179,6 +194,7 @@ class BrowserEngine {
   bool ResetRequired_ = false;
   bool ReconnectRequired_ = false;
   std::vector<EFI_BROWSER_ACTION_REQUEST> Requests_;
+  std::vector<ifr::PackageFault> Faults_;  // of the last Open
 };
 
 }  // namespace emu

@@ -50,35 +50,27 @@ EFI_STATUS BrowserEngine::Callback(EFI_BROWSER_ACTION Action, const ifr::Questio
 }
 
 EFI_STATUS BrowserEngine::Change(ifr::Question Entry, std::optional<UINT64> NewValue) {
-  const bool CallsBack = Entry.IsCallback() && Access_ != nullptr;
-  std::vector<EFI_BROWSER_ACTION_REQUEST> Pending;
-  if (CallsBack) {
-    EFI_BROWSER_ACTION_REQUEST Request = EFI_BROWSER_ACTION_REQUEST_NONE;
-    EFI_STATUS Status = Callback(EFI_BROWSER_ACTION_CHANGING, Entry, NewValue, &Request);
-    if (EFI_ERROR(Status) && Status != EFI_UNSUPPORTED) {
-      return Status;
-    }
-    Pending.push_back(Request);
-  }
+  const std::optional<UINT64> Before = NewValue ? Value(Entry.Id) : std::nullopt;
   if (NewValue) {
     Write(Entry, *NewValue);
   }
-  if (CallsBack) {
-    EFI_BROWSER_ACTION_REQUEST Request = EFI_BROWSER_ACTION_REQUEST_NONE;
-    Callback(EFI_BROWSER_ACTION_CHANGED, Entry, NewValue ? Value(Entry.Id) : std::nullopt, &Request);
-    Pending.push_back(Request);
+  if (!Entry.IsCallback() || Access_ == nullptr) {
+    return EFI_SUCCESS;
   }
-  EFI_STATUS Result = EFI_SUCCESS;
-  for (EFI_BROWSER_ACTION_REQUEST Request : Pending) {
-    if (!IsOpen()) {
-      break;
+  // One call, CHANGED, with the value as the copy now holds it: the
+  // driver's handlers run for every action they are handed, so a second
+  // call would run them twice.
+  EFI_BROWSER_ACTION_REQUEST Request = EFI_BROWSER_ACTION_REQUEST_NONE;
+  EFI_STATUS Status = Callback(EFI_BROWSER_ACTION_CHANGED, Entry, NewValue ? Value(Entry.Id) : std::nullopt, &Request);
+  if (EFI_ERROR(Status) && Status != EFI_UNSUPPORTED) {
+    // The driver could not carry the change out: the copy keeps the value
+    // it had, and no request is honoured.
+    if (Before && IsOpen()) {
+      Write(Entry, *Before);
     }
-    EFI_STATUS Status = Honour(Request, Entry);
-    if (EFI_ERROR(Status) && !EFI_ERROR(Result)) {
-      Result = Status;
-    }
+    return Status;
   }
-  return Result;
+  return IsOpen() ? Honour(Request, Entry) : EFI_SUCCESS;
 }
 
 EFI_STATUS BrowserEngine::Honour(EFI_BROWSER_ACTION_REQUEST Request, const ifr::Question &Entry) {

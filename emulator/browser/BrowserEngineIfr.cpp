@@ -2,6 +2,7 @@
 // browser engine and the routing use.
 #include "emulator/browser/BrowserEngineIfr.h"
 
+#include <cstdio>
 #include <cstring>
 #include <variant>
 
@@ -242,11 +243,18 @@ std::vector<const Question *> FormSet::QuestionsOf(UINT16 StoreId) const {
   return Bound;
 }
 
-std::optional<FormSet> DecodeFormSet(std::span<const UINT8> Package, std::string *Error) {
+std::string PackageFault::Text() const {
+  char Where[64];
+  std::snprintf(Where, sizeof(Where), "form package %zu of the list, offset 0x%04zX: ", PackageIndex, Offset);
+  return Where + Reason;
+}
+
+std::optional<FormSet> DecodeFormSet(std::span<const UINT8> Package, PackageFault *Fault) {
   setupcc::FormDecodeResult Decoded = setupcc::DecodeFormPackage(Package);
   if (!Decoded.formSet) {
-    if (Error != nullptr) {
-      *Error = Decoded.error;
+    if (Fault != nullptr) {
+      Fault->Offset = Decoded.errorOffset;
+      Fault->Reason = Decoded.error;
     }
     return std::nullopt;
   }
@@ -257,14 +265,18 @@ std::optional<FormSet> DecodeFormSet(std::span<const UINT8> Package, std::string
   return Out;
 }
 
-std::vector<FormSet> FormSetsOf(const HiiPackageList &List) {
+std::vector<FormSet> FormSetsOf(const HiiPackageList &List, std::vector<PackageFault> *Faults) {
   std::vector<FormSet> Sets;
-  for (const HiiPackage &Package : List.Packages) {
+  for (std::size_t Index = 0; Index < List.Packages.size(); Index++) {
+    const HiiPackage &Package = List.Packages[Index];
     if (Package.Type != EFI_HII_PACKAGE_FORMS) {
       continue;
     }
-    if (std::optional<FormSet> Decoded = DecodeFormSet(Package.Bytes)) {
+    PackageFault Fault{Index, 0, {}};
+    if (std::optional<FormSet> Decoded = DecodeFormSet(Package.Bytes, &Fault)) {
       Sets.push_back(std::move(*Decoded));
+    } else if (Faults != nullptr) {
+      Faults->push_back(std::move(Fault));
     }
   }
   return Sets;

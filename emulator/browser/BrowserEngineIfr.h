@@ -106,13 +106,24 @@ struct FormSet {
   std::vector<const Question *> QuestionsOf(UINT16 StoreId) const;
 };
 
-// One form package, header included; none (with the reason in *Error) when
-// the decoder refuses it.
-std::optional<FormSet> DecodeFormSet(std::span<const UINT8> Package, std::string *Error = nullptr);
+// A form package the decoder refused: which package of the list (counting
+// every package from 0), where in it, and the decoder's reason.
+struct PackageFault {
+  std::size_t PackageIndex = 0;
+  std::size_t Offset = 0;
+  std::string Reason;
 
-// The form sets of a package list, in package order; packages that do not
-// decode are left out.
-std::vector<FormSet> FormSetsOf(const HiiPackageList &List);
+  // "form package 2 of the list, offset 0x001C: REASON"
+  std::string Text() const;
+};
+
+// One form package, header included; none (with the decoder's reason and
+// offset in *Fault) when the decoder refuses it.
+std::optional<FormSet> DecodeFormSet(std::span<const UINT8> Package, PackageFault *Fault = nullptr);
+
+// The form sets of a package list, in package order. A package that does
+// not decode is left out of them, and *Faults (when given) receives why.
+std::vector<FormSet> FormSetsOf(const HiiPackageList &List, std::vector<PackageFault> *Faults = nullptr);
 
 // The form sets of every package list registered with DriverHandle.
 std::vector<FormSet> FormSetsOfDriver(const HiiDatabase &Database, EFI_HANDLE DriverHandle);

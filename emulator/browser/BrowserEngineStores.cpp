@@ -160,6 +160,39 @@ void BrowserEngine::DiscardScope(Scope Which, const ifr::Question *Entry) {
   }
 }
 
+bool BrowserEngine::Changed() const {
+  return std::any_of(Stores_.begin(), Stores_.end(), [](const StoreCopy &Store) { return Store.Changed(); });
+}
+
+void BrowserEngine::LoadDefaults() {
+  if (!IsOpen()) {
+    return;
+  }
+  for (const ifr::Question &Entry : Set_->Questions) {
+    if (Entry.StandardDefault && Entry.HasStorage()) {
+      Write(Entry, *Entry.StandardDefault);
+    }
+  }
+}
+
+bool BrowserEngine::ResetRequiredChanged() const {
+  if (!IsOpen()) {
+    return false;
+  }
+  return std::any_of(Set_->Questions.begin(), Set_->Questions.end(), [&](const ifr::Question &Entry) {
+    const StoreCopy *Store = StoreOf(Entry);
+    if ((Entry.Flags & EFI_IFR_FLAG_RESET_REQUIRED) == 0 || Store == nullptr) {
+      return false;
+    }
+    for (UINTN Index = Entry.Offset; Index < Entry.Offset + Entry.Width && Index < Store->Edit.size(); Index++) {
+      if (Store->Edit[Index] != Store->Loaded[Index]) {
+        return true;
+      }
+    }
+    return false;
+  });
+}
+
 EFI_STATUS BrowserEngine::Submit() { return IsOpen() ? SaveScope(Scope::FormSet, nullptr) : EFI_NOT_READY; }
 
 void BrowserEngine::Discard() {

@@ -11,6 +11,7 @@
 
 #include "emulator/profile/ProfileValues.h"
 #include "emulator/hardware/SmbiosTable.h"
+#include "emulator/support/Hex.h"
 #include "emulator/support/InputFile.h"
 
 namespace emu {
@@ -47,11 +48,7 @@ struct SectionParser {
   }
 };
 
-std::string Hex(uint64_t Value, int Digits = 4) {
-  char Text[24];
-  std::snprintf(Text, sizeof(Text), "0x%0*llX", Digits, static_cast<unsigned long long>(Value));
-  return Text;
-}
+std::string Hex(uint64_t Value, unsigned Digits = 4) { return HexNumber(Value, Digits); }
 
 // The first word of Text, and Text after it.
 std::string_view TakeWord(std::string_view &Text) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include "emulator/support/Hex.h"
 
 #include "emulator/support/InputFile.h"
 
@@ -18,11 +19,7 @@ constexpr size_t kHeaderSize = 4;
 // dmidecode --dump-bin places the table here, after the entry point.
 constexpr size_t kDumpTableOffset = 0x20;
 
-std::string Hex(uint64_t Value) {
-  char Text[24];
-  std::snprintf(Text, sizeof(Text), "0x%llX", static_cast<unsigned long long>(Value));
-  return Text;
-}
+std::string Hex(uint64_t Value) { return HexNumber(Value); }
 
 bool Fail(std::string &Error, size_t Offset, const std::string &Reason) {
   Error = "offset " + Hex(Offset) + ": " + Reason;

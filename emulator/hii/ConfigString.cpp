@@ -22,22 +22,9 @@ bool StartsWith(Text Source, std::size_t Position, Text Prefix) {
 
 }  // namespace
 
-int HexDigit(char16_t Unit) {
-  if (Unit >= u'0' && Unit <= u'9') {
-    return Unit - u'0';
-  }
-  if (Unit >= u'a' && Unit <= u'f') {
-    return Unit - u'a' + 10;
-  }
-  if (Unit >= u'A' && Unit <= u'F') {
-    return Unit - u'A' + 10;
-  }
-  return -1;
-}
-
 std::size_t HexRunLength(Text Digits) {
   std::size_t Length = 0;
-  while (Length < Digits.size() && HexDigit(Digits[Length]) >= 0) {
+  while (Length < Digits.size() && HexDigitValue(Digits[Length]) >= 0) {
     Length++;
   }
   return Length;
@@ -53,7 +40,7 @@ std::optional<UINT64> HexNumber(Text Digits) {
   }
   UINT64 Value = 0;
   for (char16_t Unit : Digits) {
-    Value = (Value << 4) | (UINT64)HexDigit(Unit);
+    Value = (Value << 4) | (UINT64)HexDigitValue(Unit);
   }
   return Value;
 }
@@ -64,7 +51,7 @@ std::optional<std::vector<UINT8>> HexBytes(Text Digits) {
   }
   std::vector<UINT8> Bytes;
   for (std::size_t Index = 0; Index < Digits.size(); Index += 2) {
-    Bytes.push_back((UINT8)(HexDigit(Digits[Index]) << 4 | HexDigit(Digits[Index + 1])));
+    Bytes.push_back((UINT8)(HexDigitValue(Digits[Index]) << 4 | HexDigitValue(Digits[Index + 1])));
   }
   return Bytes;
 }

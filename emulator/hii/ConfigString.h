@@ -37,6 +37,7 @@
 #include <string_view>
 #include <vector>
 
+#include "emulator/support/Hex.h"
 #include "platform/UefiBaseType.h"
 
 namespace emu::config {
@@ -46,8 +47,7 @@ using Text = std::u16string_view;
 // ---------------------------------------------------------------------------
 // Hex runs
 
-// The value of a hex digit (either case), or -1.
-int HexDigit(char16_t Unit);
+// A digit's value is emu::HexDigitValue (either case).
 // The number of hex digits at the start of Digits.
 std::size_t HexRunLength(Text Digits);
 // The number that a whole run of hex digits gives; none for an empty run,

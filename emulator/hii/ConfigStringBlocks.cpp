@@ -30,7 +30,7 @@ std::optional<Text> ReadElement(Text Config, std::size_t &Position, Text Key) {
 // digits that the run lacks count as zeros.
 UINT8 ValueByte(Text Digits, std::size_t Index) {
   auto Nibble = [&](std::size_t FromEnd) -> UINT8 {
-    return FromEnd < Digits.size() ? (UINT8)HexDigit(Digits[Digits.size() - 1 - FromEnd]) : 0;
+    return FromEnd < Digits.size() ? (UINT8)HexDigitValue(Digits[Digits.size() - 1 - FromEnd]) : 0;
   };
   return (UINT8)(Nibble(2 * Index + 1) << 4 | Nibble(2 * Index));
 }

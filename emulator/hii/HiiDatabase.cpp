@@ -23,9 +23,8 @@ constexpr UINTN kListHeaderSize = sizeof(EFI_HII_PACKAGE_LIST_HEADER);
 constexpr UINT8 kEndPackage[4] = {0x04, 0x00, 0x00, EFI_HII_PACKAGE_END};
 
 // HII handles: non-canonical addresses, so that a dereference faults at
-// once, numbered through the process so that none is ever given twice.
-EFI_HII_HANDLE NextHandle() {
-  static UINT64 Serial = 0;
+// once, numbered by the serial the database was given.
+EFI_HII_HANDLE NextHandle(UINT64 &Serial) {
   Serial++;
   return reinterpret_cast<EFI_HII_HANDLE>(0x4949000000000000ull + Serial * 0x10);
 }
@@ -162,7 +161,9 @@ UINTN HiiPackageList::Size() const {
   return Total;
 }
 
-HiiDatabase::HiiDatabase() : Record_(new ProtocolRecord{kProtocolTemplate, kRecordSignature, this}) {}
+HiiDatabase::HiiDatabase(UINT64 *HandleSerial)
+    : Record_(new ProtocolRecord{kProtocolTemplate, kRecordSignature, this}),
+      Serial_(HandleSerial != nullptr ? HandleSerial : &OwnSerial_) {}
 
 HiiDatabase::~HiiDatabase() = default;
 
@@ -198,7 +199,7 @@ EFI_STATUS HiiDatabase::NewPackageList(const EFI_HII_PACKAGE_LIST_HEADER *List, 
   if (Known) {
     return EFI_INVALID_PARAMETER;
   }
-  Lists_.push_back({NextHandle(), List->PackageListGuid, DriverHandle, SplitPackages(List)});
+  Lists_.push_back({NextHandle(*Serial_), List->PackageListGuid, DriverHandle, SplitPackages(List)});
   *Handle = Lists_.back().Handle;
   return EFI_SUCCESS;
 }

@@ -63,7 +63,10 @@ struct HiiPackageList {
 
 class HiiDatabase {
  public:
-  HiiDatabase();
+  // Handles are numbered by *HandleSerial, which the machine keeps across
+  // boots so that no handle of an earlier boot is ever given again; without
+  // one, the database numbers its own.
+  explicit HiiDatabase(UINT64 *HandleSerial = nullptr);
   ~HiiDatabase();
   HiiDatabase(const HiiDatabase &) = delete;
   HiiDatabase &operator=(const HiiDatabase &) = delete;
@@ -104,6 +107,8 @@ class HiiDatabase {
   bool Matches(const HiiPackageList &List, UINT8 PackageType, const EFI_GUID *PackageGuid) const;
 
   std::unique_ptr<ProtocolRecord> Record_;
+  UINT64 OwnSerial_ = 0;
+  UINT64 *Serial_;
   std::vector<HiiPackageList> Lists_;
 };
 

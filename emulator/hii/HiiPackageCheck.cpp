@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include "emulator/support/Hex.h"
 
 namespace emu {
 namespace {
@@ -79,11 +80,7 @@ const PackageRule *RuleFor(UINT8 Type) {
   return nullptr;
 }
 
-std::string Hex(UINT64 Value) {
-  char Text[24];
-  std::snprintf(Text, sizeof(Text), "0x%llX", static_cast<unsigned long long>(Value));
-  return Text;
-}
+std::string Hex(UINT64 Value) { return HexNumber(Value); }
 
 EFI_STATUS Refuse(std::string *Fault, std::string Text) {
   if (Fault != nullptr) {

@@ -8,7 +8,8 @@
 #include "emulator/browser/FormBrowser.h"
 #include "emulator/uefi/ModuleState.h"
 #include "emulator/profile/ProfilePlatform.h"
-#include "emulator/vendor/SystemInfoTrigger.h"
+#include "emulator/smm/SmmServices.h"
+#include "emulator/vendor/VendorServices.h"
 #include "startup/Setup.h"
 
 namespace emu {
@@ -30,7 +31,8 @@ struct Machine::BootState {
         Pool(Owner.Faults_),
         Protocols(Events, Pool, Owner.Faults_),
         Images(Protocols, Owner.Volume_, Owner.Faults_),
-        System(&BootServicesTable, BindRuntimeServices(Owner.Runtime_)) {
+        System(&BootServicesTable, BindRuntimeServices(Owner.Runtime_)),
+        Hii(&Owner.HiiHandleSerial_) {
     Images.SetSystemTable(System.Table());
   }
 
@@ -46,11 +48,11 @@ struct Machine::BootState {
   emu::SystemTable System;
   HiiDatabase Hii;
   HiiString HiiStrings{Hii};
-  InfoStringService InfoStrings{Protocols, HiiStrings};
+  VendorServices Vendor;
+  std::unique_ptr<SmmServices> Smm;  // from StartSmm on
   std::unique_ptr<FormBrowser> Browser;
   EFI_HANDLE ConsoleOutHandle = nullptr;
   EFI_HANDLE HiiDatabaseHandle = nullptr;
-  EFI_HANDLE SystemInfoTriggerHandle = nullptr;
   EFI_HANDLE DriverImageHandle = nullptr;
   UINT64 StalledMicroseconds = 0;
   UINT32 MonotonicLow = 0;
@@ -120,7 +122,7 @@ void Machine::PowerOn() {
   Boot.Browser = std::make_unique<FormBrowser>(*this);
   Boot.Browser->Install();
   Smbios_.Publish(Boot.Protocols, Boot.System);
-  InstallProtocol(gInfoStringProtocolGuid, Boot.InfoStrings.Protocol());
+  InstallProtocol(gInfoStringProtocolGuid, &Boot.Vendor.InfoString.Protocol);
   Boot.Images.InstallVolumeHandle();
   Boot.DriverImageHandle = Boot.Images.AddDispatchedImage(kSetupDriverFileGuid);
   if (Platform_) {
@@ -151,8 +153,9 @@ void Machine::SignalEndOfDxe() { State().Events.SignalGroup(gEfiEndOfDxeEventGro
 
 void Machine::InstallSystemInfoTrigger() {
   BootState &Boot = State();
-  if (Boot.SystemInfoTriggerHandle == nullptr) {
-    Boot.SystemInfoTriggerHandle = emu::InstallSystemInfoTrigger(Boot.Protocols);
+  SystemInfoTriggerService &Trigger = Boot.Vendor.SystemInfoTrigger;
+  if (Trigger.Handle == nullptr) {
+    Trigger.Handle = InstallProtocol(gSystemInfoTriggerProtocolGuid, &Trigger.Protocol);
   }
 }
 
@@ -199,11 +202,22 @@ FormBrowser &Machine::Browser() { return *State().Browser; }
 
 HiiDatabase &Machine::Hii() { return State().Hii; }
 HiiString &Machine::HiiStrings() { return State().HiiStrings; }
-InfoStringService &Machine::InfoStrings() { return State().InfoStrings; }
+InfoStringService &Machine::InfoStrings() { return State().Vendor.InfoString; }
+VendorServices &Machine::Vendor() { return State().Vendor; }
+SmmServices *Machine::Smm() { return State().Smm.get(); }
+
+SmmServices &Machine::StartSmm(const std::vector<UINT32> &RegionPages, const SmmPlatformAnswers &Answers) {
+  BootState &Boot = State();
+  if (Boot.Smm != nullptr) {
+    Die("SMM started twice in one boot");
+  }
+  Boot.Smm = std::make_unique<SmmServices>(RegionPages, Answers, Variables_);
+  return *Boot.Smm;
+}
 EFI_HANDLE Machine::DriverImageHandle() { return State().DriverImageHandle; }
 EFI_HANDLE Machine::ConsoleOutHandle() { return State().ConsoleOutHandle; }
 EFI_HANDLE Machine::HiiDatabaseHandle() { return State().HiiDatabaseHandle; }
-EFI_HANDLE Machine::SystemInfoTriggerHandle() { return State().SystemInfoTriggerHandle; }
+EFI_HANDLE Machine::SystemInfoTriggerHandle() { return State().Vendor.SystemInfoTrigger.Handle; }
 UINT64 Machine::StalledMicroseconds() { return State().StalledMicroseconds; }
 void Machine::Stall(UINTN Microseconds) { State().StalledMicroseconds += Microseconds; }
 

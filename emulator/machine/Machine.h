@@ -24,9 +24,13 @@
 // go, the boot-services state is built anew, and Boot() runs again on the
 // same NVRAM.
 //
-// The UEFI services arrive as plain function pointers without context, so
-// they act on the one current machine: the one constructed last and not
-// yet destroyed. Only one machine may exist at a time.
+// The UEFI services, the vendor protocols and SMM Communication arrive as
+// plain function pointers without context (or with an interface pointer
+// that must not be trusted), so they act on the one current machine: the
+// one constructed and not yet destroyed. Only one machine may exist at a
+// time. Machine::Current() is the only way the emulator's services reach
+// their state: this boot's through the machine's boot state (Vendor(),
+// Smm(), Protocols(), ...), what lasts across boots through its parts.
 #pragma once
 
 #include <functional>
@@ -41,7 +45,6 @@
 #include "emulator/hii/HiiDatabase.h"
 #include "emulator/hii/HiiString.h"
 #include "emulator/uefi/Images.h"
-#include "emulator/vendor/InfoString.h"
 #include "emulator/hardware/IoPorts.h"
 #include "emulator/uefi/Pool.h"
 #include "emulator/hardware/Processor.h"
@@ -55,6 +58,10 @@
 namespace emu {
 
 class FormBrowser;
+class InfoStringService;
+struct SmmPlatformAnswers;
+struct SmmServices;
+struct VendorServices;
 
 // The emulated firmware volume and the Setup driver's file in it.
 inline constexpr EFI_GUID kFirmwareVolumeGuid = {
@@ -125,7 +132,15 @@ class Machine {
   HiiDatabase &Hii();
   FormBrowser &Browser();  // Form Browser2 and its engine, installed at power-on
   HiiString &HiiStrings();
-  InfoStringService &InfoStrings();
+  InfoStringService &InfoStrings();  // Vendor().InfoString
+  // The vendor protocols' state (VendorServices.h), built at every power-on.
+  VendorServices &Vendor();
+  // This boot's SMM: null until StartSmm, and on a bare machine, whose
+  // power-on starts none.
+  SmmServices *Smm();
+  // Builds this boot's SMM, once a boot (the profile's platform does at
+  // power-on); installs nothing.
+  SmmServices &StartSmm(const std::vector<UINT32> &RegionPages, const SmmPlatformAnswers &Answers);
   EFI_HANDLE DriverImageHandle();
   EFI_HANDLE ConsoleOutHandle();
   EFI_HANDLE HiiDatabaseHandle();
@@ -164,6 +179,7 @@ class Machine {
   std::unique_ptr<ProfilePlatform> Platform_;
   std::unique_ptr<BootState> Boot_;
   unsigned BootCount_ = 0;
+  UINT64 HiiHandleSerial_ = 0;  // HII handles of every boot, never given twice
   std::optional<EFI_STATUS> DriverStatus_;
   std::vector<Variable> VariablesBefore_;
 };

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,21 +21,35 @@
 
 namespace emu {
 
-// Which of the platform's services the machine installs at each boot.
+// Which of the platform's services the machine installs at each boot, by
+// their [protocols] keys: those of VendorProtocols() (VendorServices.h) and
+// kSmmCommunicationKey. Every one is installed unless the profile says no.
 struct ProfileProtocols {
-  bool PlatformInfoBlock = true;
-  bool SecurityState = true;
-  bool QuestionHandlerRegistry = true;
-  bool SmmCommunication = true;
+  std::set<std::string, std::less<>> Omitted;
+
+  bool Installs(std::string_view Key) const { return !Omitted.contains(Key); }
+  void Set(std::string_view Key, bool Install) {
+    if (Install) {
+      Omitted.erase(std::string(Key));
+    } else {
+      Omitted.insert(std::string(Key));
+    }
+  }
 };
 
-// A variable that the machine writes before the driver starts: a volatile
-// one at every boot, a non-volatile one when the store does not hold it.
+inline constexpr std::string_view kSmmCommunicationKey = "smm-communication";
+
+// A variable that the notebook's other firmware writes: a volatile one at
+// every boot, a non-volatile one when the store does not hold it. Written
+// before the driver starts, or (BeforeSetup) once the driver has started
+// and before Setup opens, as the components that fill the flags the forms
+// read do (the driver writes some of those at its start).
 struct ProfileVariable {
   std::u16string Name;
   EFI_GUID Guid{};
   UINT32 Attributes = 0;
   std::vector<UINT8> Data;
+  bool BeforeSetup = false;  // the field "at = setup"
 };
 
 struct Profile {

@@ -13,6 +13,7 @@
 #include "emulator/hardware/SmbiosTable.h"
 #include "emulator/runtime/VariableStore.h"
 #include "emulator/support/InputFile.h"
+#include "emulator/vendor/VendorServices.h"
 
 namespace emu {
 namespace {
@@ -137,20 +138,6 @@ bool ReadMicrocode(std::string_view Value, Profile &Parsed, std::string *Reason)
   return true;
 }
 
-constexpr FieldRule ProtocolFields[] = {
-    {"platform-info-block", [](std::string_view V, Profile &P, std::string *R) {
-       return ReadFlag(V, &P.Protocols.PlatformInfoBlock, R);
-     }},
-    {"security-state", [](std::string_view V, Profile &P, std::string *R) {
-       return ReadFlag(V, &P.Protocols.SecurityState, R);
-     }},
-    {"question-handler-registry", [](std::string_view V, Profile &P, std::string *R) {
-       return ReadFlag(V, &P.Protocols.QuestionHandlerRegistry, R);
-     }},
-    {"smm-communication", [](std::string_view V, Profile &P, std::string *R) {
-       return ReadFlag(V, &P.Protocols.SmmCommunication, R);
-     }},
-};
 constexpr FieldRule PlatformInfoFields[] = {{"block", ReadInfoBlock}};
 constexpr FieldRule SecurityFields[] = {{"state", ReadSecurityState}};
 constexpr FieldRule SmmFields[] = {
@@ -184,7 +171,6 @@ struct FixedSection {
 };
 
 constexpr FixedSection FixedSections[] = {
-    {"protocols", ProtocolFields, nullptr},
     {"platform-info", PlatformInfoFields, nullptr},
     {"security", SecurityFields, nullptr},
     {"smm", SmmFields, CheckJumper},
@@ -215,6 +201,7 @@ class Parser {
 
   bool ReadSection(const Section &In);
   bool ReadFixed(const Section &In, const FixedSection &Rule);
+  bool ReadProtocols(const Section &In);
   bool ReadCmos(const Section &In);
   bool ReadVariable(const Section &In);
   bool ReadVariableData(const Section &In, ProfileVariable *Value);
@@ -338,6 +325,9 @@ bool Parser::CheckUnique() {
 }
 
 bool Parser::ReadSection(const Section &In) {
+  if (In.Name == "protocols") {
+    return ReadProtocols(In);
+  }
   for (const FixedSection &Rule : FixedSections) {
     if (In.Name == Rule.Name) {
       return ReadFixed(In, Rule);
@@ -379,6 +369,37 @@ bool Parser::ReadFixed(const Section &In, const FixedSection &Rule) {
   return Blamed == nullptr || FailAt(In, *Blamed, Reason);
 }
 
+// The keys of the platform's protocols, as the machine installs them.
+std::vector<std::string_view> ProtocolKeys() {
+  std::vector<std::string_view> Keys;
+  for (const VendorProtocol &Protocol : VendorProtocols()) {
+    Keys.push_back(Protocol.ProfileKey);
+  }
+  Keys.push_back(kSmmCommunicationKey);
+  return Keys;
+}
+
+// Each field is a protocol's key: "security-state = no".
+bool Parser::ReadProtocols(const Section &In) {
+  const std::vector<std::string_view> Keys = ProtocolKeys();
+  for (const Entry &Field : In.Entries) {
+    if (std::find(Keys.begin(), Keys.end(), Field.Key) == Keys.end()) {
+      std::string Known;
+      for (std::string_view Key : Keys) {
+        Known += (Known.empty() ? "" : ", ") + std::string(Key);
+      }
+      return FailAt(In, Field, "unknown field (" + Known + ")");
+    }
+    bool Install = true;
+    std::string Reason;
+    if (!ReadYesNo(Field.Value, &Install, &Reason)) {
+      return FailAt(In, Field, Reason);
+    }
+    Parsed_.Protocols.Set(Field.Key, Install);
+  }
+  return true;
+}
+
 // Each field is a register and the bytes from it on: "0x6B = 01 00".
 bool Parser::ReadCmos(const Section &In) {
   std::map<UINT8, int> SetOn;  // register -> line
@@ -416,9 +437,9 @@ bool Parser::ReadVariable(const Section &In) {
     Value.Name.push_back((char16_t)Character);
   }
   for (const Entry &Field : In.Entries) {
-    constexpr std::string_view Known[] = {"guid", "attributes", "ascii", "ucs2", "bytes", "size"};
+    constexpr std::string_view Known[] = {"guid", "attributes", "ascii", "ucs2", "bytes", "size", "at"};
     if (std::find(std::begin(Known), std::end(Known), Field.Key) == std::end(Known)) {
-      return FailAt(In, Field, "unknown field (guid, attributes, ascii, ucs2, bytes, size)");
+      return FailAt(In, Field, "unknown field (guid, attributes, ascii, ucs2, bytes, size, at)");
     }
   }
   for (const char *Required : {"guid", "attributes"}) {
@@ -435,6 +456,13 @@ bool Parser::ReadVariable(const Section &In) {
   }
   if (!ReadVariableData(In, &Value)) {
     return false;
+  }
+  if (const Entry *When = In.Find("at")) {
+    if (When->Value != "driver" && When->Value != "setup") {
+      return FailAt(In, *When, "'" + When->Value + "' is neither driver (before the driver starts) nor setup "
+                                                    "(after it, before Setup opens)");
+    }
+    Value.BeforeSetup = When->Value == "setup";
   }
   for (const ProfileVariable &Earlier : Parsed_.Variables) {
     if (Earlier.Name == Value.Name && GuidEquals(Earlier.Guid, Value.Guid)) {
@@ -453,7 +481,7 @@ bool ReadValueBytes(const Entry &Source, std::vector<UINT8> *Data, std::string *
   }
   std::string Utf8;
   std::u16string Text;
-  if (!ReadQuoted(Source.Value, &Utf8, Reason) || !Ucs2FromUtf8(Utf8, &Text, Reason)) {
+  if (!ReadQuoted(Source.Value, &Utf8, Reason) || !ReadUcs2(Utf8, &Text, Reason)) {
     return false;
   }
   const bool Ascii = Source.Key == "ascii";

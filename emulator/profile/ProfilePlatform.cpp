@@ -4,9 +4,10 @@
 #include <cstdlib>
 
 #include "emulator/machine/Machine.h"
-#include "emulator/smm/SmmPlatformQuery.h"
+#include "emulator/smm/SmmServices.h"
 #include "emulator/support/Status.h"
 #include "emulator/support/Ucs2.h"
+#include "emulator/vendor/VendorServices.h"
 
 namespace emu {
 
@@ -26,25 +27,25 @@ ProfilePlatform::ProfilePlatform(const Profile &Description, Machine &Owner)
   if (Description_.MicrocodeRevision) {
     Owner_.Cpu().SetMicrocodeRevision(*Description_.MicrocodeRevision);
   }
+  Owner_.AddAfterDriverHook([this](Machine &) { PresetVariables(true); });
 }
 
 ProfilePlatform::~ProfilePlatform() = default;
 
 void ProfilePlatform::PowerOn() {
-  Protocols_.reset();
-  Smm_.reset();
-  Identity_.reset();
-  Regions_.reset();
-  PresetVariables();
-  BuildSmm();
-  InstallProtocols();
+  PresetVariables(false);
+  StartSmm();
+  InstallVendorProtocols();
 }
 
 // The parser has held every value to the store's rules, so a refusal here
 // is a fault of the emulator itself.
-void ProfilePlatform::PresetVariables() {
+void ProfilePlatform::PresetVariables(bool BeforeSetup) {
   VariableStore &Store = Owner_.Variables();
   for (const ProfileVariable &Value : Description_.Variables) {
+    if (Value.BeforeSetup != BeforeSetup) {
+      continue;
+    }
     const bool NonVolatile = (Value.Attributes & EFI_VARIABLE_NON_VOLATILE) != 0;
     if (NonVolatile && Store.Find(Value.Name, Value.Guid) != nullptr) {
       continue;
@@ -58,35 +59,26 @@ void ProfilePlatform::PresetVariables() {
   }
 }
 
-void ProfilePlatform::BuildSmm() {
-  Regions_ = std::make_unique<SmmRegionTable>(Description_.SmmRegionPages);
-  if (Regions_->RegionCount() != 0) {
-    Owner_.Tables().InstallConfigurationTable(&gEdkiiPiSmmCommunicationRegionTableGuid, Regions_->Table());
-  }
-  Identity_ = std::make_unique<SmmIdentityHandler>(*Regions_, Owner_.Variables());
-  Smm_ = std::make_unique<SmmCommunication>(*Regions_);
+void ProfilePlatform::StartSmm() {
   const SmmPlatformAnswers Answers{Description_.HasClearPasswordJumper, Description_.JumperRemoved};
-  Smm_->AddHandler(kSmmPlatformQueryGuid,
-                   [Answers](std::span<UINT8> Message) { return HandlePlatformQuery(Answers, Message); });
-  Smm_->AddHandler(kSmmIdentityGuid, [Handler = Identity_.get()](std::span<UINT8> Message) {
-    return Handler->Handle(Message);
-  });
+  SmmServices &Smm = Owner_.StartSmm(Description_.SmmRegionPages, Answers);
+  if (Smm.Regions.RegionCount() != 0) {
+    Owner_.Tables().InstallConfigurationTable(&gEdkiiPiSmmCommunicationRegionTableGuid, Smm.Regions.Table());
+  }
+  if (Description_.Protocols.Installs(kSmmCommunicationKey)) {
+    Owner_.InstallProtocol(gEfiSmmCommunicationProtocolGuid, Smm.Communication.Protocol());
+  }
 }
 
-void ProfilePlatform::InstallProtocols() {
-  const ProfileProtocols &Wanted = Description_.Protocols;
-  Protocols_ = std::make_unique<PlatformProtocols>(Description_.PlatformInfoBlock, Description_.SecurityState);
-  if (Wanted.SmmCommunication) {
-    Owner_.InstallProtocol(gEfiSmmCommunicationProtocolGuid, Smm_->Protocol());
-  }
-  if (Wanted.PlatformInfoBlock) {
-    Owner_.InstallProtocol(gPlatformInfoBlockProtocolGuid, Protocols_->InfoBlockProtocol());
-  }
-  if (Wanted.SecurityState) {
-    Owner_.InstallProtocol(gSecurityStateProtocolGuid, Protocols_->SecurityStateProtocol());
-  }
-  if (Wanted.QuestionHandlerRegistry) {
-    Owner_.InstallProtocol(gQuestionHandlerRegistryProtocolGuid, Protocols_->RegistryProtocol());
+void ProfilePlatform::InstallVendorProtocols() {
+  VendorServices &Vendor = Owner_.Vendor();
+  for (const VendorProtocol &Protocol : VendorProtocols()) {
+    if (Protocol.Configure != nullptr) {
+      Protocol.Configure(Description_, Vendor);
+    }
+    if (Description_.Protocols.Installs(Protocol.ProfileKey)) {
+      Owner_.InstallProtocol(*Protocol.Guid, Protocol.Interface(Vendor));
+    }
   }
 }
 

@@ -9,20 +9,21 @@
 //     platform's other firmware writes it at every boot), a non-volatile
 //     one only when the store does not hold it, so what was saved since
 //     stays;
-//   - the SMM communication regions, in the configuration table unless
-//     the profile has none (SMM then accepts no buffer at all);
-//   - SMM Communication with its two handlers, the platform information
-//     block, the security state and the question-handler registry, each on
-//     a handle of its own, as the profile's [protocols] has them.
+//   - the machine's SMM (Machine::StartSmm) with the profile's regions and
+//     answers; the regions go in the configuration table unless the
+//     profile has none (SMM then accepts no buffer at all);
+//   - SMM Communication and the vendor protocols of VendorProtocols(),
+//     each on a handle of its own, as the profile's [protocols] has them;
+//     every vendor protocol's state is set from the profile, installed or
+//     not.
+//
+// After the driver has started (and END_OF_DXE and the system information
+// trigger), before Setup opens: the profile's variables marked
+// "at = setup", by the same rule.
 #pragma once
 
-#include <memory>
-
-#include "emulator/vendor/PlatformProtocols.h"
+#include "emulator/vendor/DialogService.h"
 #include "emulator/profile/Profile.h"
-#include "emulator/smm/SmmCommunication.h"
-#include "emulator/smm/SmmIdentity.h"
-#include "emulator/smm/SmmRegionTable.h"
 
 namespace emu {
 
@@ -39,23 +40,18 @@ class ProfilePlatform {
   void PowerOn();
 
   const Profile &Description() const { return Description_; }
-  // This boot's parts, from PowerOn on (also those that the profile does
-  // not install).
-  SmmRegionTable &Regions() { return *Regions_; }
-  SmmCommunication &Smm() { return *Smm_; }
-  PlatformProtocols &Protocols() { return *Protocols_; }
+  // The Setup program's dialog service, which the password dialog and the
+  // popup service draw through; kept across reboots with its presenter.
+  DialogService &Dialogs() { return Dialogs_; }
 
  private:
-  void PresetVariables();
-  void BuildSmm();
-  void InstallProtocols();
+  void PresetVariables(bool BeforeSetup);
+  void StartSmm();
+  void InstallVendorProtocols();
 
   Profile Description_;
   Machine &Owner_;
-  std::unique_ptr<SmmRegionTable> Regions_;
-  std::unique_ptr<SmmIdentityHandler> Identity_;
-  std::unique_ptr<SmmCommunication> Smm_;
-  std::unique_ptr<PlatformProtocols> Protocols_;
+  DialogService Dialogs_;
 };
 
 }  // namespace emu

@@ -3,25 +3,16 @@
 #include <cstdio>
 
 #include "emulator/runtime/RuntimeServices.h"
+#include "emulator/support/Guids.h"
+#include "emulator/support/Hex.h"
+#include "emulator/support/Ucs2.h"
+#include "emulator/support/VariableAttributes.h"
 #include "platform/SetupProtocols.h"
 
 namespace emu::profile {
 namespace {
 
 std::string Quote(std::string_view Text) { return "'" + std::string(Text) + "'"; }
-
-int HexValue(char Digit) {
-  if (Digit >= '0' && Digit <= '9') {
-    return Digit - '0';
-  }
-  if (Digit >= 'a' && Digit <= 'f') {
-    return Digit - 'a' + 10;
-  }
-  if (Digit >= 'A' && Digit <= 'F') {
-    return Digit - 'A' + 10;
-  }
-  return -1;
-}
 
 // The words of Text, split at spaces and tabs.
 std::vector<std::string_view> Words(std::string_view Text) {
@@ -46,7 +37,7 @@ bool ReadDigits(std::string_view Digits, unsigned Base, UINT64 Max, UINT64 *Valu
   }
   UINT64 Result = 0;
   for (char Digit : Digits) {
-    const int Next = HexValue(Digit);
+    const int Next = HexDigitValue((unsigned char)Digit);
     if (Next < 0 || (unsigned)Next >= Base || Result > (Max - (UINT64)Next) / Base) {
       return false;
     }
@@ -65,72 +56,6 @@ constexpr NamedGuid GuidNames[] = {
     {"setup", &gSetupVariableGuid},
     {"factory", &gFactoryVariableGuid},
 };
-
-struct NamedAttribute {
-  const char *Name;
-  UINT32 Bit;
-};
-constexpr NamedAttribute AttributeNames[] = {
-    {"NV", EFI_VARIABLE_NON_VOLATILE},
-    {"BS", EFI_VARIABLE_BOOTSERVICE_ACCESS},
-    {"RT", EFI_VARIABLE_RUNTIME_ACCESS},
-};
-
-// The registry form's groups: digits per group, and where each lands.
-bool ReadRegistryGuid(std::string_view Text, EFI_GUID *Guid) {
-  constexpr std::size_t Lengths[] = {8, 4, 4, 4, 12};
-  if (Text.size() != 36) {
-    return false;
-  }
-  std::string Digits;
-  std::size_t At = 0;
-  for (std::size_t Group = 0; Group < 5; Group++) {
-    if (Group > 0 && Text[At++] != '-') {
-      return false;
-    }
-    Digits.append(Text.substr(At, Lengths[Group]));
-    At += Lengths[Group];
-  }
-  UINT64 Parts[4];
-  const std::size_t Widths[] = {8, 4, 4, 16};
-  std::size_t From = 0;
-  for (std::size_t Part = 0; Part < 4; Part++) {
-    if (!ReadDigits(std::string_view(Digits).substr(From, Widths[Part]), 16, UINT64_MAX, &Parts[Part])) {
-      return false;
-    }
-    From += Widths[Part];
-  }
-  Guid->Data1 = (UINT32)Parts[0];
-  Guid->Data2 = (UINT16)Parts[1];
-  Guid->Data3 = (UINT16)Parts[2];
-  for (std::size_t Byte = 0; Byte < 8; Byte++) {
-    Guid->Data4[Byte] = (UINT8)(Parts[3] >> (56 - 8 * Byte));
-  }
-  return true;
-}
-
-// The code point of the UTF-8 sequence at Text[*At], advancing *At; -1 for
-// a malformed sequence.
-long NextCodePoint(std::string_view Text, std::size_t *At) {
-  const unsigned char Lead = (unsigned char)Text[(*At)++];
-  if (Lead < 0x80) {
-    return Lead;
-  }
-  const int Extra = Lead >= 0xF0 ? 3 : Lead >= 0xE0 ? 2 : Lead >= 0xC0 ? 1 : -1;
-  if (Extra < 0 || *At + Extra > Text.size()) {
-    return -1;
-  }
-  long Code = Lead & (0x3F >> Extra);
-  for (int Index = 0; Index < Extra; Index++) {
-    const unsigned char Next = (unsigned char)Text[(*At)++];
-    if ((Next & 0xC0) != 0x80) {
-      return -1;
-    }
-    Code = (Code << 6) | (Next & 0x3F);
-  }
-  constexpr long Smallest[] = {0, 0x80, 0x800, 0x10000};
-  return Code < Smallest[Extra] ? -1 : Code;
-}
 
 }  // namespace
 
@@ -216,7 +141,7 @@ bool ReadGuid(std::string_view Text, EFI_GUID *Guid, std::string *Reason) {
       return true;
     }
   }
-  if (!ReadRegistryGuid(Text, Guid)) {
+  if (!ParseGuid(Text, Guid)) {
     *Reason = Quote(Text) + " is not a GUID (XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX, global, setup or factory)";
     return false;
   }
@@ -229,12 +154,10 @@ bool ReadAttributes(std::string_view Text, UINT32 *Attributes, std::string *Reas
   while (At <= Text.size()) {
     const std::size_t End = std::min(Text.find('+', At), Text.size());
     const std::string_view Name = Trim(Text.substr(At, End - At));
-    UINT32 Bit = 0;
-    for (const NamedAttribute &Named : AttributeNames) {
-      Bit = Name == Named.Name ? Named.Bit : Bit;
-    }
+    const UINT32 Bit = AttributeBit(Name);
     if (Bit == 0 || (Result & Bit) != 0) {
-      *Reason = Quote(Name) + (Bit == 0 ? " is not an attribute (NV, BS, RT)" : " is given twice");
+      *Reason = Quote(Name) + (Bit == 0 ? std::string(" is not an attribute (") + kAttributeNameList + ")"
+                                        : std::string(" is given twice"));
       return false;
     }
     Result |= Bit;
@@ -273,18 +196,13 @@ bool ReadQuoted(std::string_view Text, std::string *Utf8, std::string *Reason) {
   return true;
 }
 
-bool Ucs2FromUtf8(std::string_view Utf8, std::u16string *Text, std::string *Reason) {
-  std::u16string Result;
-  std::size_t At = 0;
-  while (At < Utf8.size()) {
-    const long Code = NextCodePoint(Utf8, &At);
-    if (Code < 0 || Code > 0xFFFF || (Code >= 0xD800 && Code <= 0xDFFF)) {
-      *Reason = Quote(Utf8) + (Code < 0 ? " is not valid UTF-8" : " has a character outside UCS-2");
-      return false;
-    }
-    Result.push_back((char16_t)Code);
+bool ReadUcs2(std::string_view Utf8, std::u16string *Text, std::string *Reason) {
+  Ucs2FromUtf8Result Result = Ucs2FromUtf8(Utf8);
+  if (Result.Fault != Utf8Fault::None) {
+    *Reason = Quote(Utf8) + (Result.Fault == Utf8Fault::Malformed ? " is not valid UTF-8" : " has a character outside UCS-2");
+    return false;
   }
-  *Text = std::move(Result);
+  *Text = std::move(Result.Text);
   return true;
 }
 

@@ -43,7 +43,7 @@ bool ReadAttributes(std::string_view Text, UINT32 *Attributes, std::string *Reas
 bool ReadQuoted(std::string_view Text, std::string *Utf8, std::string *Reason);
 
 // UTF-8 as UCS-2: characters of the Basic Multilingual Plane only.
-bool Ucs2FromUtf8(std::string_view Utf8, std::u16string *Text, std::string *Reason);
+bool ReadUcs2(std::string_view Utf8, std::u16string *Text, std::string *Reason);
 
 // "YYYY-MM-DD HH:MM:SS", a valid date and time of day; no time zone.
 bool ReadTime(std::string_view Text, EFI_TIME *Time, std::string *Reason);

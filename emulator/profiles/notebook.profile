@@ -101,3 +101,77 @@ size = 390
 # Firmware, system, board, chassis, processor and caches, the two SO-DIMM
 # slots and the battery.
 include notebook-smbios.txt
+
+# What the notebook's other components write once the Setup driver has
+# started and before Setup opens (at = setup): the flags the forms read to
+# decide what may be changed and what the machine has. The driver writes
+# SetupMiscMemFlags as five zeros at its start; these land after it.
+
+[variable SetupMiscMemFlags]
+guid = setup
+attributes = BS+RT
+at = setup
+bytes = 01        # 0: settings may be changed
+        00 00     # 1, 2: no administrator password, no power-on password
+        00        # 3: no fingerprint reader to reset
+        00        # 4: Fast Boot may be changed
+
+[variable KQ_UsbTypeCCount]
+guid = setup
+attributes = NV+BS+RT
+at = setup
+bytes = 01        # one USB Type-C controller
+
+[variable KQ_UsbTypeCController]
+guid = setup
+attributes = NV+BS+RT
+at = setup
+bytes = 01 00     # 0: the controller is there; 1: firmware update off
+
+[variable ExUsbPortImplementation]
+guid = setup
+attributes = NV+BS+RT
+at = setup
+bytes = 02        # 0: the USB ports can be switched off together
+        00 00     # 1, 2: no front ports
+        00 00     # 3, 4: no rear ports
+        02 02     # 5, 6: two left ports, each switched on its own
+        02 01     # 7, 8: one right port
+        00 00     # 9, 10: no top ports
+        00 00     # 11, 12: no bottom ports
+        01        # 13: docking USB ports under both sides
+        00        # 14: no USB option port
+        01        # 15: legacy port charging with a battery threshold
+        00 00 01 00 00 00   # 16-21: Type-C downstream charging on the left side
+        00        # 22: side-named charging prompts
+        00 00 00 00 00 00 00   # 23-29: not read by the forms
+
+[variable KQ_AudioAlert]
+guid = setup
+attributes = NV+BS+RT
+at = setup
+bytes = 01 01     # 0: audio alerts during boot on; 1: the notebook offers them
+
+[variable SystemAudioInfo]
+guid = setup
+attributes = NV+BS+RT
+at = setup
+bytes = 00 00 00 00   # audio device, microphone, speakers, headphones: all fitted
+
+[variable SmartSoundSupport]
+guid = setup
+attributes = NV+BS+RT
+at = setup
+bytes = 01
+
+[variable KQ_MbrSaveRestore]
+guid = setup
+attributes = NV+BS+RT
+at = setup
+bytes = 00 00     # the system drive has no master boot record
+
+[variable KQ_GptSaveRestore]
+guid = setup
+attributes = NV+BS+RT
+at = setup
+bytes = 00 01     # 1: the system drive has a GUID partition table

@@ -9,42 +9,22 @@
 #include "content/compiler/PackageBlock.h"
 #include "content/compiler/StringDecoder.h"
 #include "emulator/support/Guids.h"
+#include "emulator/program/FormSetNames.h"
 #include "emulator/program/FormTree.h"
 #include "platform/HiiPackage.h"
 #include "platform/SetupProtocols.h"
+#include "emulator/support/Hex.h"
 
 namespace setupsim {
 namespace {
 
 constexpr const char *kTextLanguage = "en-US";
 
-struct FormSetName {
-  const char *Name;
-  const EFI_GUID *Guid;
-};
+using FormSetName = PackageListName;
 
-// In the order Setup shows them.
-constexpr FormSetName kFormSets[] = {
-    {"Main", &gMainFormSetGuid},
-    {"Security", &gSecurityFormSetGuid},
-    {"Advanced", &gAdvancedFormSetGuid},
-    {"UEFI Drivers", &gUefiDriversFormSetGuid},
-};
+const FormSetName *FindByName(const std::string &Name) { return FindPackageListName(Name, true); }
 
-const FormSetName *FindByName(const std::string &Name) {
-  for (const FormSetName &Entry : kFormSets) {
-    if (strcasecmp(Entry.Name, Name.c_str()) == 0) {
-      return &Entry;
-    }
-  }
-  return nullptr;
-}
-
-std::string Hex(size_t Value) {
-  char Text[24];
-  std::snprintf(Text, sizeof(Text), "0x%04zX", Value);
-  return Text;
-}
+std::string Hex(size_t Value) { return emu::HexNumber(Value, 4); }
 
 // One package of an exported list: its type, where it starts in the list,
 // and its bytes, header included.
@@ -135,12 +115,7 @@ bool PrintFormPackage(const FormSetName &Set, const EFI_GUID &ListGuid, const Li
 
 bool PrintFormSet(const emu::HiiDatabase &Database, const FormSetName &Set, std::ostream &Out,
                   std::vector<std::string> &Faults) {
-  const emu::HiiPackageList *List = nullptr;
-  for (const emu::HiiPackageList &Each : Database.PackageLists()) {
-    if (GuidEquals(Each.Guid, *Set.Guid)) {
-      List = &Each;
-    }
-  }
+  const emu::HiiPackageList *List = FindPackageList(Database, *Set.Guid);
   if (List == nullptr) {
     Faults.push_back(std::string("the driver published no ") + Set.Name + " package list");
     return false;
@@ -172,16 +147,7 @@ bool PrintFormSet(const emu::HiiDatabase &Database, const FormSetName &Set, std:
 
 bool IsFormDumpTarget(const std::string &Name) { return FindByName(Name) != nullptr; }
 
-std::string FormDumpTargets() {
-  std::string Names;
-  for (const FormSetName &Entry : kFormSets) {
-    const std::string Name = std::string(Entry.Name).find(' ') == std::string::npos
-                                 ? Entry.Name
-                                 : "\"" + std::string(Entry.Name) + "\"";
-    Names += (Names.empty() ? "" : ", ") + Name;
-  }
-  return Names;
-}
+std::string FormDumpTargets() { return PackageListNamesText(true); }
 
 FormDumpResult PrintFormDump(const emu::HiiDatabase &Database, const std::string &Target, std::ostream &Out,
                              std::vector<std::string> &Faults) {
@@ -191,8 +157,8 @@ FormDumpResult PrintFormDump(const emu::HiiDatabase &Database, const std::string
   }
   bool Good = true;
   bool Printed = false;
-  for (const FormSetName &Set : kFormSets) {
-    if (!Target.empty() && &Set != FindByName(Target)) {
+  for (const FormSetName &Set : PackageListNames()) {
+    if (!Set.HasForms || (!Target.empty() && &Set != FindByName(Target))) {
       continue;
     }
     std::ostringstream Listing;

@@ -5,9 +5,9 @@
 #include <variant>
 #include <vector>
 
-#include "content/compiler/Utf.h"
 #include "emulator/support/Ucs2.h"
 #include "platform/HiiPackage.h"
+#include "emulator/support/Hex.h"
 
 namespace setupsim {
 namespace {
@@ -89,11 +89,7 @@ const char *ConditionWordOf(model::Condition::Kind Kind) {
   return "condition";
 }
 
-std::string Hex(uint64_t Value, int Digits) {
-  char Text[24];
-  std::snprintf(Text, sizeof(Text), "0x%0*llX", Digits, static_cast<unsigned long long>(Value));
-  return Text;
-}
+std::string Hex(uint64_t Value, int Digits) { return emu::HexNumber(Value, static_cast<unsigned>(Digits)); }
 
 template <size_t N>
 std::string Flags(uint8_t Value, const FlagName (&Table)[N]) {

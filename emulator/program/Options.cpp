@@ -1,8 +1,11 @@
 #include "emulator/program/Options.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "emulator/program/FormDump.h"
+#include "emulator/program/FormSetNames.h"
+#include "emulator/screen/Keys.h"
 #include "emulator/program/StringDump.h"
 #include <filesystem>
 #include <system_error>
@@ -14,90 +17,245 @@
 namespace setupsim {
 namespace {
 
-// The FORMSET and LANG that may follow --dump-strings: the next arguments
-// that are no options.
-bool TakeDumpArguments(const std::vector<std::string> &Arguments, std::size_t &Index, Options *Parsed,
-                       std::string *Error) {
-  auto NextIsValue = [&] { return Index + 1 < Arguments.size() && Arguments[Index + 1].rfind("-", 0) != 0; };
-  if (!NextIsValue()) {
-    return true;
+// The arguments as an option's reader takes them: Index at the option,
+// Inline the value of "--option=VALUE".
+struct Cursor {
+  const std::vector<std::string> &Arguments;
+  std::size_t Index = 0;
+  std::optional<std::string> Inline;
+
+  // The value an option needs: inline, or the next argument, not empty.
+  std::optional<std::string> Value() {
+    if (Inline) {
+      return Inline->empty() ? std::nullopt : Inline;
+    }
+    if (Index + 1 == Arguments.size() || Arguments[Index + 1].empty()) {
+      return std::nullopt;
+    }
+    return Arguments[++Index];
   }
-  Parsed->DumpTarget = Arguments[++Index];
-  if (!IsStringDumpTarget(Parsed->DumpTarget)) {
-    *Error = "--dump-strings: unknown form set '" + Parsed->DumpTarget +
-             "' (info, Main, Security, Advanced, \"UEFI Drivers\", strings)";
+  // A value that may follow: the next argument when it is no option.
+  std::optional<std::string> OptionalValue() {
+    if (Index + 1 == Arguments.size() || Arguments[Index + 1].rfind("-", 0) == 0) {
+      return std::nullopt;
+    }
+    return Arguments[++Index];
+  }
+};
+
+using Reader = bool (*)(Cursor &, Options &, std::string &);
+
+bool Needs(std::optional<std::string> Value, std::string &Into, const char *Message, std::string &Error) {
+  if (!Value) {
+    Error = Message;
     return false;
   }
-  if (NextIsValue()) {
-    Parsed->DumpLanguage = Arguments[++Index];
+  Into = *Value;
+  return true;
+}
+
+bool TakeNothing(Cursor &, Options &, std::string &) { return true; }
+
+bool TakeNvram(Cursor &At, Options &Parsed, std::string &Error) {
+  std::string Path;
+  bool Good = Needs(At.Value(), Path, "--nvram needs a file path", Error);
+  Parsed.NvramPath = Path;
+  return Good;
+}
+
+bool TakeNoNvram(Cursor &, Options &Parsed, std::string &) {
+  Parsed.VolatileOnly = true;
+  return true;
+}
+
+bool TakePlatform(Cursor &At, Options &Parsed, std::string &Error) {
+  std::string Path;
+  bool Good = Needs(At.Value(), Path, "--platform needs a profile file", Error);
+  Parsed.PlatformPath = Path;
+  return Good;
+}
+
+bool TakeHelp(Cursor &, Options &Parsed, std::string &) {
+  Parsed.Help = true;
+  return true;
+}
+
+// --dump-strings [FORMSET [LANG]]
+bool TakeDumpStrings(Cursor &At, Options &Parsed, std::string &Error) {
+  std::optional<std::string> Target = At.OptionalValue();
+  if (!Target) {
+    return true;
+  }
+  Parsed.DumpTarget = *Target;
+  if (!IsStringDumpTarget(Parsed.DumpTarget)) {
+    Error = "--dump-strings: unknown form set '" + Parsed.DumpTarget + "' (info, " + PackageListNamesText(false) + ")";
+    return false;
+  }
+  Parsed.DumpLanguage = At.OptionalValue().value_or(Parsed.DumpLanguage);
+  return true;
+}
+
+// --dump-forms [FORMSET]
+bool TakeDumpForms(Cursor &At, Options &Parsed, std::string &Error) {
+  Parsed.DumpFormSet = At.OptionalValue().value_or("");
+  if (!Parsed.DumpFormSet.empty() && !IsFormDumpTarget(Parsed.DumpFormSet)) {
+    Error = "--dump-forms: unknown form set '" + Parsed.DumpFormSet + "' (" + FormDumpTargets() + ")";
+    return false;
   }
   return true;
 }
 
-// The FORMSET that may follow --dump-forms: the next argument when it is
-// no option.
-bool TakeFormSetArgument(const std::vector<std::string> &Arguments, std::size_t &Index, Options *Parsed,
-                         std::string *Error) {
-  if (Index + 1 == Arguments.size() || Arguments[Index + 1].rfind("-", 0) == 0) {
-    return true;
+bool TakeLanguage(Cursor &At, Options &Parsed, std::string &Error) {
+  std::string Code;
+  bool Good = Needs(At.Value(), Code, "--lang needs a language code, e.g. fr-FR", Error);
+  Parsed.Language = Code;
+  return Good;
+}
+
+// --show FORMSET [FORMID]
+bool TakeShow(Cursor &At, Options &Parsed, std::string &Error) {
+  if (!Needs(At.Value(), Parsed.ShowFormSet, "--show needs a form set", Error)) {
+    return false;
   }
-  Parsed->DumpFormSet = Arguments[++Index];
-  if (!IsFormDumpTarget(Parsed->DumpFormSet)) {
-    *Error = "--dump-forms: unknown form set '" + Parsed->DumpFormSet + "' (" + FormDumpTargets() + ")";
+  if (FindPackageListName(Parsed.ShowFormSet, true) == nullptr) {
+    Error = "--show: unknown form set '" + Parsed.ShowFormSet + "' (" + PackageListNamesText(true) + ")";
+    return false;
+  }
+  if (std::optional<std::string> Form = At.OptionalValue()) {
+    char *End = nullptr;
+    unsigned long Id = std::strtoul(Form->c_str(), &End, 0);
+    if (Form->empty() || *End != '\0' || Id == 0 || Id > 0xFFFF) {
+      Error = "--show: '" + *Form + "' is no form id (1 to 0xFFFF)";
+      return false;
+    }
+    Parsed.ShowFormId = static_cast<unsigned>(Id);
+  }
+  return true;
+}
+
+bool TakeJson(Cursor &, Options &Parsed, std::string &) {
+  Parsed.Json = true;
+  return true;
+}
+
+// The script is checked here, so that a wrong key name is a wrong command
+// line and nothing boots.
+// An empty list shows the first screen.
+bool TakeKeys(Cursor &At, Options &Parsed, std::string &Error) {
+  if (At.Inline) {
+    Parsed.KeyScript = *At.Inline;
+  } else if (At.Index + 1 < At.Arguments.size()) {
+    Parsed.KeyScript = At.Arguments[++At.Index];
+  } else {
+    Error = "--keys needs a list of keys, e.g. right,down,enter";
+    return false;
+  }
+  if (!setupscreen::ParseKeyScript(Parsed.KeyScript, &Error)) {
+    Error = "--keys: " + Error;
     return false;
   }
   return true;
+}
+
+bool TakeScreens(Cursor &, Options &Parsed, std::string &) {
+  Parsed.Screens = true;
+  return true;
+}
+
+// --size COLSxROWS: 80x24 at least, 1000x1000 at most.
+bool TakeSize(Cursor &At, Options &Parsed, std::string &Error) {
+  std::string Text;
+  if (!Needs(At.Value(), Text, "--size needs COLUMNSxROWS, e.g. 100x31", Error)) {
+    return false;
+  }
+  unsigned Columns = 0, Rows = 0;
+  char Tail = 0;
+  if (std::sscanf(Text.c_str(), "%ux%u%c", &Columns, &Rows, &Tail) != 2 || Columns < 80 || Rows < 24 ||
+      Columns > 1000 || Rows > 1000) {
+    Error = "--size: '" + Text + "' is not COLUMNSxROWS of 80x24 to 1000x1000";
+    return false;
+  }
+  Parsed.Columns = Columns;
+  Parsed.Rows = Rows;
+  return true;
+}
+
+
+struct OptionRule {
+  const char *Name;
+  const char *Alias;  // or null
+  Mode Chooses;       // Mode::Default: none
+  Reader Take;
+  Mode Within;  // the mode the option belongs to; Mode::Default: any
+};
+
+constexpr OptionRule kRules[] = {
+    {"--help", "-h", Mode::Default, TakeHelp, Mode::Default},
+    {"--nvram", nullptr, Mode::Default, TakeNvram, Mode::Default},
+    {"--no-nvram", nullptr, Mode::Default, TakeNoNvram, Mode::Default},
+    {"--platform", nullptr, Mode::Default, TakePlatform, Mode::Default},
+    {"--lang", nullptr, Mode::Default, TakeLanguage, Mode::Default},
+    {"--setup", nullptr, Mode::Setup, TakeNothing, Mode::Default},
+    {"--report", nullptr, Mode::Report, TakeNothing, Mode::Default},
+    {"--dump-vars", nullptr, Mode::DumpVariables, TakeNothing, Mode::Default},
+    {"--dump-strings", nullptr, Mode::DumpStrings, TakeDumpStrings, Mode::Default},
+    {"--dump-forms", nullptr, Mode::DumpForms, TakeDumpForms, Mode::Default},
+    {"--show", nullptr, Mode::Show, TakeShow, Mode::Default},
+    {"--json", nullptr, Mode::Default, TakeJson, Mode::Show},
+    {"--keys", nullptr, Mode::Keys, TakeKeys, Mode::Default},
+    {"--screens", nullptr, Mode::Default, TakeScreens, Mode::Keys},
+    {"--size", nullptr, Mode::Default, TakeSize, Mode::Keys},
+};
+
+const OptionRule *FindRule(const std::string &Argument, std::optional<std::string> &Inline) {
+  const std::size_t Equals = Argument.find('=');
+  const std::string Name = Argument.substr(0, Equals);
+  for (const OptionRule &Rule : kRules) {
+    if (Name == Rule.Name || (Rule.Alias != nullptr && Name == Rule.Alias)) {
+      Inline = Equals == std::string::npos ? std::nullopt : std::optional(Argument.substr(Equals + 1));
+      return &Rule;
+    }
+  }
+  return nullptr;
+}
+
+const char *OptionOf(Mode Which) {
+  for (const OptionRule &Rule : kRules) {
+    if (Rule.Chooses == Which) {
+      return Rule.Name;
+    }
+  }
+  return "?";
 }
 
 }  // namespace
 
 bool ParseOptions(const std::vector<std::string> &Arguments, Options *Parsed, std::string *Error) {
-  for (std::size_t Index = 0; Index < Arguments.size(); Index++) {
-    const std::string &Argument = Arguments[Index];
-    if (Argument == "--help" || Argument == "-h") {
-      Parsed->Help = true;
-    } else if (Argument == "--no-nvram") {
-      Parsed->VolatileOnly = true;
-    } else if (Argument == "--nvram") {
-      if (Index + 1 == Arguments.size() || Arguments[Index + 1].empty()) {
-        *Error = "--nvram needs a file path";
-        return false;
-      }
-      Parsed->NvramPath = Arguments[++Index];
-    } else if (Argument.rfind("--nvram=", 0) == 0 && Argument.size() > 8) {
-      Parsed->NvramPath = Argument.substr(8);
-    } else if (Argument == "--platform") {
-      if (Index + 1 == Arguments.size() || Arguments[Index + 1].empty()) {
-        *Error = "--platform needs a profile file";
-        return false;
-      }
-      Parsed->PlatformPath = Arguments[++Index];
-    } else if (Argument.rfind("--platform=", 0) == 0 && Argument.size() > 11) {
-      Parsed->PlatformPath = Argument.substr(11);
-    } else if (Argument == "--dump-strings") {
-      Parsed->DumpStrings = true;
-      if (!TakeDumpArguments(Arguments, Index, Parsed, Error)) {
-        return false;
-      }
-    } else if (Argument == "--dump-forms") {
-      Parsed->DumpForms = true;
-      if (!TakeFormSetArgument(Arguments, Index, Parsed, Error)) {
-        return false;
-      }
-    } else if (Argument == "--dump-vars") {
-      Parsed->DumpVariables = true;
-    } else {
-      *Error = "unknown argument '" + Argument + "'";
+  std::vector<const OptionRule *> Given;
+  for (Cursor At{Arguments, 0, std::nullopt}; At.Index < Arguments.size(); At.Index++) {
+    const OptionRule *Rule = FindRule(Arguments[At.Index], At.Inline);
+    if (Rule == nullptr) {
+      *Error = "unknown argument '" + Arguments[At.Index] + "'";
       return false;
     }
+    if (Rule->Chooses != Mode::Default && Parsed->Chosen != Mode::Default && Parsed->Chosen != Rule->Chooses) {
+      *Error = Parsed->ModeOption + " and " + Rule->Name + " exclude each other";
+      return false;
+    }
+    if (Rule->Chooses != Mode::Default) {
+      Parsed->Chosen = Rule->Chooses;
+      Parsed->ModeOption = Rule->Name;
+    }
+    if (!Rule->Take(At, *Parsed, *Error)) {
+      return false;
+    }
+    Given.push_back(Rule);
   }
-  if (Parsed->DumpStrings && Parsed->DumpVariables) {
-    *Error = "--dump-strings and --dump-vars exclude each other";
-    return false;
-  }
-  if (Parsed->DumpForms && (Parsed->DumpStrings || Parsed->DumpVariables)) {
-    *Error = "--dump-forms excludes --dump-strings and --dump-vars";
-    return false;
+  for (const OptionRule *Rule : Given) {
+    if (Rule->Within != Mode::Default && Rule->Within != Parsed->Chosen) {
+      *Error = std::string(Rule->Name) + " needs " + OptionOf(Rule->Within);
+      return false;
+    }
   }
   if (Parsed->VolatileOnly && Parsed->NvramPath) {
     *Error = "--nvram and --no-nvram exclude each other";

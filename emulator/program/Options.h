@@ -7,17 +7,28 @@
 
 namespace setupsim {
 
+// What a run of the program does; one at most is chosen on the command
+// line. Default: Setup in the terminal when standard input and output are
+// terminals, else the report.
+enum class Mode { Default, Setup, Report, DumpVariables, DumpStrings, DumpForms, Show, Keys };
+
 struct Options {
-  std::optional<std::string> NvramPath;  // --nvram PATH
-  bool VolatileOnly = false;             // --no-nvram
+  Mode Chosen = Mode::Default;
+  std::string ModeOption;                   // the option that chose it, for messages
+  std::optional<std::string> NvramPath;     // --nvram PATH
+  bool VolatileOnly = false;                // --no-nvram
   std::optional<std::string> PlatformPath;  // --platform FILE
-  bool DumpVariables = false;               // --dump-vars
-  bool DumpStrings = false;                 // --dump-strings [FORMSET] [LANG]
-  std::string DumpTarget = "info";          //   FORMSET
-  std::string DumpLanguage = "en-US";       //   LANG
-  bool DumpForms = false;                   // --dump-forms [FORMSET]
-  std::string DumpFormSet;                  //   FORMSET; empty: all four
-  bool Help = false;                     // --help
+  std::optional<std::string> Language;      // --lang CODE
+  std::string DumpTarget = "info";          // --dump-strings [FORMSET [LANG]]
+  std::string DumpLanguage = "en-US";
+  std::string DumpFormSet;                  // --dump-forms [FORMSET]; empty: all four
+  std::string ShowFormSet;                  // --show FORMSET [FORMID]
+  std::optional<unsigned> ShowFormId;       //   none: the form set's first form
+  bool Json = false;                        // --json (with --show)
+  std::string KeyScript;                    // --keys LIST
+  bool Screens = false;                     // --screens (with --keys)
+  unsigned Columns = 80, Rows = 25;         // --size COLSxROWS (with --keys)
+  bool Help = false;                        // --help
 };
 
 // Exit codes.
@@ -25,8 +36,8 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;  // the boot failed, or the NVRAM file was refused
 inline constexpr int kExitUsage = 2;    // the command line was wrong
 
-// False, with *Error, for an unknown option, a missing PATH, or options
-// that exclude each other.
+// False, with *Error, for an unknown option, a missing or wrong value, or
+// options that exclude each other.
 bool ParseOptions(const std::vector<std::string> &Arguments, Options *Parsed, std::string *Error);
 
 // $XDG_DATA_HOME/setupsim/nvram.bin, else ~/.local/share/setupsim/nvram.bin;

@@ -8,19 +8,17 @@
 #include "emulator/support/Guids.h"
 #include "emulator/support/Status.h"
 #include "emulator/support/Ucs2.h"
+#include "emulator/support/Hex.h"
+#include "emulator/support/VariableAttributes.h"
 
 namespace setupsim {
 namespace {
 
 constexpr std::size_t kShownPoolBlocks = 20;
 
-std::string Hex(UINT64 Value, int Digits = 0) {
-  char Text[24];
-  std::snprintf(Text, sizeof(Text), "%0*llX", Digits, (unsigned long long)Value);
-  return Text;
-}
+std::string Hex(UINT64 Value, unsigned Digits = 1) { return emu::HexDigits(Value, Digits); }
 
-std::string Pointer(const void *Address) { return "0x" + Hex((UINT64)(UINTN)Address); }
+std::string Pointer(const void *Address) { return emu::HexAddress(Address); }
 
 std::string GuidText(const EFI_GUID &Guid) {
   const char *Name = emu::KnownGuidName(Guid);
@@ -36,20 +34,8 @@ std::string HandleText(emu::Machine &Machine, EFI_HANDLE Handle) {
 }
 
 std::string AttributesText(UINT32 Attributes) {
-  struct Bit {
-    UINT32 Mask;
-    const char *Name;
-  };
-  static const Bit Bits[] = {{EFI_VARIABLE_NON_VOLATILE, "NV"},
-                             {EFI_VARIABLE_BOOTSERVICE_ACCESS, "BS"},
-                             {EFI_VARIABLE_RUNTIME_ACCESS, "RT"}};
-  std::string Text;
-  for (const Bit &Entry : Bits) {
-    if ((Attributes & Entry.Mask) != 0) {
-      Text += (Text.empty() ? "" : "+") + std::string(Entry.Name);
-    }
-  }
-  return (Text.empty() ? "none" : Text) + " (0x" + Hex(Attributes, 8) + ")";
+  const std::string Text = emu::AttributeNames(Attributes);
+  return (Text.empty() ? "none" : Text) + " (" + emu::HexNumber(Attributes, 8) + ")";
 }
 
 void PrintHexDump(const std::vector<UINT8> &Data, std::ostream &Out) {

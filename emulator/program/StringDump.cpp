@@ -8,7 +8,9 @@
 #include "emulator/support/Guids.h"
 #include "emulator/hii/HiiStringBlocks.h"
 #include "emulator/support/Ucs2.h"
+#include "emulator/program/FormSetNames.h"
 #include "platform/SetupProtocols.h"
+#include "emulator/support/Hex.h"
 
 namespace setupsim {
 namespace {
@@ -16,48 +18,13 @@ namespace {
 constexpr const char *kInfoTarget = "info";
 constexpr const char *kFallbackLanguage = "en-US";
 
-struct PackageListName {
-  const char *Name;
-  const EFI_GUID *Guid;
-};
+const PackageListName *FindByName(const std::string &Name) { return FindPackageListName(Name, false); }
 
-constexpr PackageListName kPackageLists[] = {
-    {"Main", &gMainFormSetGuid},
-    {"Security", &gSecurityFormSetGuid},
-    {"Advanced", &gAdvancedFormSetGuid},
-    {"UEFI Drivers", &gUefiDriversFormSetGuid},
-    {"strings", &gSetupStringsPackageListGuid},
-};
-
-const PackageListName *FindByName(const std::string &Name) {
-  for (const PackageListName &Entry : kPackageLists) {
-    if (strcasecmp(Entry.Name, Name.c_str()) == 0) {
-      return &Entry;
-    }
-  }
-  return nullptr;
-}
-
-std::string NameOfList(emu::Machine &Machine, EFI_HII_HANDLE Handle) {
-  const emu::HiiPackageList *List = Machine.Hii().Find(Handle);
-  if (List == nullptr) {
-    return "?";
-  }
-  for (const PackageListName &Entry : kPackageLists) {
-    if (GuidEquals(*Entry.Guid, List->Guid)) {
-      return Entry.Name;
-    }
-  }
-  return emu::FormatGuid(List->Guid);
-}
+std::string NameOfList(emu::Machine &Machine, EFI_HII_HANDLE Handle) { return setupsim::NameOfList(Machine.Hii(), Handle); }
 
 EFI_HII_HANDLE HandleOfList(emu::Machine &Machine, const EFI_GUID &Guid) {
-  for (const emu::HiiPackageList &List : Machine.Hii().PackageLists()) {
-    if (GuidEquals(List.Guid, Guid)) {
-      return List.Handle;
-    }
-  }
-  return nullptr;
+  const emu::HiiPackageList *List = FindPackageList(Machine.Hii(), Guid);
+  return List != nullptr ? List->Handle : nullptr;
 }
 
 std::string Quoted(const std::u16string &Text) { return emu::QuotedUtf8(Text); }
@@ -87,11 +54,7 @@ bool HasLanguage(emu::Machine &Machine, EFI_HII_HANDLE Handle, const std::string
   return false;
 }
 
-std::string Hex(unsigned Value, int Digits) {
-  char Text[16];
-  std::snprintf(Text, sizeof(Text), "0x%0*X", Digits, Value);
-  return Text;
-}
+std::string Hex(unsigned Value, int Digits) { return emu::HexNumber(Value, (unsigned)Digits); }
 
 StringDumpResult PrintInfoItems(emu::Machine &Machine, const std::string &Language, std::ostream &Out,
                                 std::string &Error) {

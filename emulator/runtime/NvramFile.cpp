@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include "emulator/support/Hex.h"
 
 #include "emulator/support/InputFile.h"
 
@@ -58,11 +59,7 @@ UINT64 GetLe(std::span<const UINT8> Bytes, std::size_t Offset, int Count) {
   return Value;
 }
 
-std::string Hex(UINT64 Value) {
-  char Text[24];
-  std::snprintf(Text, sizeof(Text), "0x%llX", static_cast<unsigned long long>(Value));
-  return Text;
-}
+std::string Hex(UINT64 Value) { return HexNumber(Value); }
 
 void PutRecord(std::vector<UINT8> &Out, const Variable &V) {
   const UINT8 *Guid = reinterpret_cast<const UINT8 *>(&V.Guid);

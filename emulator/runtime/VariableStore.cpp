@@ -276,7 +276,11 @@ bool VariableStore::Save(const std::vector<Variable> &Next) {
   std::vector<Variable> NonVolatile;
   std::copy_if(Next.begin(), Next.end(), std::back_inserter(NonVolatile),
                [](const Variable &V) { return IsNonVolatile(V.Attributes); });
-  return nvram::Save(Path_, NonVolatile, &SaveError_);
+  if (!nvram::Save(Path_, NonVolatile, &SaveError_)) {
+    SaveFailures_.push_back(SaveError_);
+    return false;
+  }
+  return true;
 }
 
 void VariableStore::Reset() {

@@ -135,6 +135,10 @@ class VariableStore {
 
   // Why the last save of the NVRAM file failed; empty after a good one.
   const std::string &LastSaveError() const { return SaveError_; }
+  // Why each save failed since the store was made, oldest first: a later
+  // good save does not clear them, so a program's exit check sees every
+  // write that was lost.
+  const std::vector<std::string> &SaveFailures() const { return SaveFailures_; }
   const VariableLimits &Limits() const { return Limits_; }
 
  private:
@@ -152,6 +156,7 @@ class VariableStore {
   std::vector<Variable> Variables_;
   std::string Path_;
   std::string SaveError_;
+  std::vector<std::string> SaveFailures_;
   bool WriteProtected_ = false;
   unsigned FailCount_ = 0;
   EFI_STATUS FailStatus_ = EFI_DEVICE_ERROR;

@@ -5,15 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "emulator/machine/Machine.h"
+#include "emulator/smm/SmmServices.h"
+
 namespace emu {
 namespace {
 
 constexpr UINT64 kHeaderSize = SMM_COMMUNICATE_HEADER_SIZE;
-
-std::vector<SmmCommunication *> &LiveInstances() {
-  static std::vector<SmmCommunication *> Live;
-  return Live;
-}
 
 UINT64 ReadMessageLength(UINT64 Buffer) {
   UINT64 Length = 0;
@@ -24,20 +22,18 @@ UINT64 ReadMessageLength(UINT64 Buffer) {
 }  // namespace
 
 SmmCommunication::SmmCommunication(const SmmRegionTable &Regions)
-    : Regions_(Regions), Protocol_{CommunicateEntry} {
-  LiveInstances().push_back(this);
-}
+    : Regions_(Regions), Protocol_{CommunicateEntry} {}
 
-SmmCommunication::~SmmCommunication() { std::erase(LiveInstances(), this); }
+SmmCommunication::~SmmCommunication() = default;
 
 EFI_STATUS EFIAPI SmmCommunication::CommunicateEntry(const EFI_SMM_COMMUNICATION_PROTOCOL *This,
                                                      VOID *CommBuffer, UINTN *CommSize) {
-  for (SmmCommunication *Owner : LiveInstances()) {
-    if (Owner->Protocol() == This) {
-      return Owner->Communicate(CommBuffer, CommSize);
-    }
+  Machine *Owner = Machine::CurrentOrNull();
+  SmmServices *Smm = Owner != nullptr && Owner->IsPoweredOn() ? Owner->Smm() : nullptr;
+  if (Smm == nullptr || This != Smm->Communication.Protocol()) {
+    return EFI_INVALID_PARAMETER;
   }
-  return EFI_INVALID_PARAMETER;
+  return Smm->Communication.Communicate(CommBuffer, CommSize);
 }
 
 // The header is read only once it is known to lie in a region, and the

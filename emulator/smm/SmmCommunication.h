@@ -15,8 +15,9 @@
 // MessageLength. A handler answers inside the message; its own status
 // tells whether it took the message at all.
 //
-// Communicate finds its state through This among the instances alive,
-// without reading anything through a This that is not one of them.
+// Communicate takes no state from This: it serves the SMM of the current
+// machine's boot (Machine::Smm()) and refuses any This but that SMM's own
+// interface, without reading anything through it.
 #pragma once
 
 #include <functional>

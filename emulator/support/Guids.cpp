@@ -1,7 +1,6 @@
 #include "emulator/support/Guids.h"
 
-#include <cstdio>
-#include <iterator>
+#include "emulator/support/Hex.h"
 
 #include "platform/FormBrowser2.h"
 #include "platform/GraphicsOutput.h"
@@ -68,13 +67,63 @@ const NamedGuid NamedGuids[] = {
 
 #undef NAMED
 
+constexpr std::size_t kDashes[] = {8, 13, 18, 23};
+
+bool IsDashAt(std::size_t Index) {
+  for (std::size_t Dash : kDashes) {
+    if (Index == Dash) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The value of Count hex digits from Text[First]; the digits are checked.
+UINT64 HexField(std::string_view Text, std::size_t First, std::size_t Count) {
+  UINT64 Value = 0;
+  for (std::size_t Index = First; Index < First + Count; Index++) {
+    Value = Value << 4 | (UINT64)HexDigitValue((unsigned char)Text[Index]);
+  }
+  return Value;
+}
+
+// Registry-form groups of Data4: two digits each, with the fourth dash
+// between the second and the third.
+constexpr std::size_t kData4Digits[] = {19, 21, 24, 26, 28, 30, 32, 34};
+
 }  // namespace
 
+bool StartsWithGuid(std::string_view Text) {
+  if (Text.size() < kGuidTextLength) {
+    return false;
+  }
+  for (std::size_t Index = 0; Index < kGuidTextLength; Index++) {
+    const bool Fits = IsDashAt(Index) ? Text[Index] == '-' : HexDigitValue((unsigned char)Text[Index]) >= 0;
+    if (!Fits) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ParseGuid(std::string_view Text, EFI_GUID *Guid) {
+  if (Text.size() != kGuidTextLength || !StartsWithGuid(Text)) {
+    return false;
+  }
+  Guid->Data1 = (UINT32)HexField(Text, 0, 8);
+  Guid->Data2 = (UINT16)HexField(Text, 9, 4);
+  Guid->Data3 = (UINT16)HexField(Text, 14, 4);
+  for (std::size_t Byte = 0; Byte < 8; Byte++) {
+    Guid->Data4[Byte] = (UINT8)HexField(Text, kData4Digits[Byte], 2);
+  }
+  return true;
+}
+
 std::string FormatGuid(const EFI_GUID &Guid) {
-  char Text[37];
-  std::snprintf(Text, sizeof(Text), "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", Guid.Data1,
-                Guid.Data2, Guid.Data3, Guid.Data4[0], Guid.Data4[1], Guid.Data4[2], Guid.Data4[3],
-                Guid.Data4[4], Guid.Data4[5], Guid.Data4[6], Guid.Data4[7]);
+  std::string Text = HexDigits(Guid.Data1, 8) + "-" + HexDigits(Guid.Data2, 4) + "-" + HexDigits(Guid.Data3, 4) + "-";
+  for (std::size_t Byte = 0; Byte < 8; Byte++) {
+    Text += (Byte == 2 ? "-" : "") + HexDigits(Guid.Data4[Byte], 2);
+  }
   return Text;
 }
 

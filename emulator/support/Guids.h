@@ -1,9 +1,12 @@
-// GUIDs as the emulator handles them: ordering for maps, text form, and
-// the names of the GUIDs that the platform headers define.
+// GUIDs as the emulator and the content compiler handle them: ordering for
+// maps, the registry form in both directions, and the names of the GUIDs
+// that the platform headers define.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/UefiBaseType.h"
 
@@ -15,8 +18,19 @@ struct GuidLess {
   }
 };
 
-// "09576E91-6D3F-11D2-8E39-00A0C969723B": the registry form, upper case.
+// The registry form: 8-4-4-4-12 hex digits, "09576E91-6D3F-11D2-8E39-00A0C969723B".
+inline constexpr std::size_t kGuidTextLength = 36;
+
+// The registry form, upper case.
 std::string FormatGuid(const EFI_GUID &Guid);
+
+// Reads exactly a GUID in registry form, digits in either case; false (and
+// *Guid untouched) for any other text.
+bool ParseGuid(std::string_view Text, EFI_GUID *Guid);
+
+// True when Text starts with a GUID in registry form (what follows is not
+// looked at).
+bool StartsWithGuid(std::string_view Text);
 
 // The name of a GUID that a platform header defines, without its "g" prefix
 // and "Guid" suffix ("EfiDevicePathProtocol"), or null for any other GUID.

@@ -1,6 +1,6 @@
 #include "emulator/support/Status.h"
 
-#include <cstdio>
+#include "emulator/support/Hex.h"
 
 namespace emu {
 namespace {
@@ -62,9 +62,7 @@ std::string StatusName(EFI_STATUS Status) {
       return Entry.Name;
     }
   }
-  char Text[32];
-  std::snprintf(Text, sizeof(Text), "status 0x%016llX", (unsigned long long)Status);
-  return Text;
+  return "status " + HexNumber(Status, 16);
 }
 
 }  // namespace emu

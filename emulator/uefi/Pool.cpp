@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include "emulator/support/Hex.h"
 
 namespace emu {
 namespace {
@@ -19,11 +20,7 @@ bool IsValidPoolType(EFI_MEMORY_TYPE Type) {
 // What a block holds of memory: a block of 0 bytes still takes one.
 UINTN Footprint(UINTN Size) { return Size == 0 ? 1 : Size; }
 
-std::string Hex(const void *Address) {
-  char Text[24];
-  std::snprintf(Text, sizeof(Text), "%p", Address);
-  return Text;
-}
+std::string Hex(const void *Address) { return HexAddress(Address); }
 
 }  // namespace
 

@@ -2,52 +2,25 @@
 #include "emulator/vendor/InfoString.h"
 
 #include "emulator/hii/HiiString.h"
-#include "emulator/uefi/ProtocolDatabase.h"
+#include "emulator/machine/Machine.h"
 #include "emulator/support/Ucs2.h"
+#include "emulator/vendor/VendorServices.h"
 #include "platform/SetupProtocols.h"
 
 namespace emu {
 namespace {
 
-InfoStringService *Current = nullptr;
-
-EFI_STATUS EFIAPI SetInfoStringEntry(UINT32 ItemId, const CHAR16 *Text) {
-  return Current != nullptr ? Current->SetInfoString(ItemId, Text) : EFI_NOT_READY;
-}
-
 bool IsKeywordLanguage(const std::string &Language) {
   return Language.rfind("x-UEFI", 0) == 0;
 }
 
-}  // namespace
-
-InfoStringService::InfoStringService(ProtocolDatabase &Protocols, HiiString &Strings)
-    : Protocols_(Protocols), Strings_(Strings), Protocol_{SetInfoStringEntry}, Previous_(Current) {
-  Current = this;
-}
-
-InfoStringService::~InfoStringService() {
-  if (Current == this) {
-    Current = Previous_;
-  }
-}
-
-INFO_STRING_PROTOCOL *InfoStringService::Protocol() {
-  return &Protocol_;
-}
-
-EFI_STATUS InfoStringService::SetInfoString(UINT32 ItemId, const CHAR16 *Text) {
-  EFI_STATUS Status = Store(ItemId, Text);
-  Calls_.push_back({ItemId, Text != nullptr ? std::u16string(Ucs2View(Text)) : std::u16string(), Status});
-  return Status;
-}
-
-EFI_STATUS InfoStringService::Store(UINT32 ItemId, const CHAR16 *Text) {
+EFI_STATUS Store(UINT32 ItemId, const CHAR16 *Text) {
   if (Text == nullptr) {
     return EFI_INVALID_PARAMETER;
   }
+  Machine &Owner = Machine::Current();
   VOID *Interface = nullptr;
-  if (Protocols_.LocateProtocol(&gSetupStringLookupProtocolGuid, nullptr, &Interface) != EFI_SUCCESS ||
+  if (Owner.Protocols().LocateProtocol(&gSetupStringLookupProtocolGuid, nullptr, &Interface) != EFI_SUCCESS ||
       Interface == nullptr) {
     return EFI_NOT_READY;
   }
@@ -57,12 +30,13 @@ EFI_STATUS InfoStringService::Store(UINT32 ItemId, const CHAR16 *Text) {
   if (EFI_ERROR(Lookup->LookupSetupString(ItemId, &Handle, &StringId))) {
     return EFI_NOT_FOUND;
   }
+  HiiString &Strings = Owner.HiiStrings();
   EFI_STATUS Result = EFI_NOT_FOUND;
-  for (const std::string &Language : Strings_.Languages(Handle)) {
+  for (const std::string &Language : Strings.Languages(Handle)) {
     if (IsKeywordLanguage(Language)) {
       continue;
     }
-    EFI_STATUS Status = Strings_.SetString(Handle, StringId, Language.c_str(), Text);
+    EFI_STATUS Status = Strings.SetString(Handle, StringId, Language.c_str(), Text);
     if (Status == EFI_SUCCESS) {
       Result = EFI_SUCCESS;
     } else if (Status != EFI_NOT_FOUND) {
@@ -70,6 +44,18 @@ EFI_STATUS InfoStringService::Store(UINT32 ItemId, const CHAR16 *Text) {
     }
   }
   return Result;
+}
+
+}  // namespace
+
+EFI_STATUS EFIAPI SetInfoString(UINT32 ItemId, const CHAR16 *Text) {
+  return CurrentVendorServices().InfoString.SetInfoString(ItemId, Text);
+}
+
+EFI_STATUS InfoStringService::SetInfoString(UINT32 ItemId, const CHAR16 *Text) {
+  EFI_STATUS Status = Store(ItemId, Text);
+  Calls_.push_back({ItemId, Text != nullptr ? std::u16string(Ucs2View(Text)) : std::u16string(), Status});
+  return Status;
 }
 
 }  // namespace emu

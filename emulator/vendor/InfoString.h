@@ -2,7 +2,8 @@
 // drivers hand it the text of an information item, and it makes that text
 // the item's string in the Setup forms.
 //
-// SetInfoString(ItemId, Text) has no This: it acts on the current machine.
+//   slot 1  SetInfoString(ItemId, Text)
+//
 // It resolves the item with the Setup driver's own LookupSetupString
 // (SetupStringLookupProtocol, located at each call) and writes Text with
 // the HII String protocol's SetString in every language of that package
@@ -16,6 +17,8 @@
 //                          language of the list defines its string;
 //   another error          SetString's first failure but EFI_NOT_FOUND.
 // Every call is logged (item, text, status) for the tests and setupsim.
+//
+// Installed by every machine, bare or not, at every power-on.
 #pragma once
 
 #include <string>
@@ -25,8 +28,7 @@
 
 namespace emu {
 
-class HiiString;
-class ProtocolDatabase;
+EFI_STATUS EFIAPI SetInfoString(UINT32 ItemId, const CHAR16 *Text);
 
 struct InfoStringCall {
   UINT32 ItemId = 0;
@@ -34,28 +36,16 @@ struct InfoStringCall {
   EFI_STATUS Status = EFI_SUCCESS;
 };
 
+// The protocol's state for one boot.
 class InfoStringService {
  public:
-  InfoStringService(ProtocolDatabase &Protocols, HiiString &Strings);
-  ~InfoStringService();
-  InfoStringService(const InfoStringService &) = delete;
-  InfoStringService &operator=(const InfoStringService &) = delete;
-
-  // The interface to install; its member acts on the service most
-  // recently constructed and not yet destroyed.
-  INFO_STRING_PROTOCOL *Protocol();
-
   EFI_STATUS SetInfoString(UINT32 ItemId, const CHAR16 *Text);
   const std::vector<InfoStringCall> &Calls() const { return Calls_; }
 
- private:
-  EFI_STATUS Store(UINT32 ItemId, const CHAR16 *Text);
+  INFO_STRING_PROTOCOL Protocol{emu::SetInfoString};
 
-  ProtocolDatabase &Protocols_;
-  HiiString &Strings_;
-  INFO_STRING_PROTOCOL Protocol_;
+ private:
   std::vector<InfoStringCall> Calls_;
-  InfoStringService *Previous_;
 };
 
 }  // namespace emu

@@ -1,13 +1,19 @@
-// BOOTX64.EFI of the firmware test disk. Loads and starts the Setup driver
-// and then the probe application, both from the root of the file system
-// that this loader was itself loaded from, reports every step on the
-// console, and then powers the machine off so that the emulator exits.
+// BOOTX64.EFI of the firmware test disk. When the root of the file system
+// that this loader was itself loaded from holds the firmware volume
+// SetupVolume.fv, it hands that volume to the DXE dispatcher, which loads
+// the drivers in it as it loads the platform's own; otherwise it loads and
+// starts SetupDriver.efi from there. Then it runs the probe application
+// from the same root, reports every step on the console, and powers the
+// machine off so that the emulator exits.
 //
 // Lines printed, one per step:
+//   LOADER VOLUME <file> <status>        (with a volume)
+//   LOADER DISPATCH <status>             (with a volume)
 //   LOADER LOAD <file> <status>
 //   LOADER START <file> <status>
 //   LOADER DONE
 #include "firmware/apps/Console.h"
+#include "firmware/apps/VolumeDispatch.h"
 #include "platform/FilePathDevicePath.h"
 #include "platform/LoadedImage.h"
 
@@ -15,6 +21,7 @@ static EFI_BOOT_SERVICES *BootServices;
 
 static const CHAR16 DriverFile[] = u"\\SetupDriver.efi";
 static const CHAR16 ProbeFile[] = u"\\SetupProbe.efi";
+static const CHAR16 VolumeFile[] = u"\\SetupVolume.fv";
 
 static UINTN StringSize(const CHAR16 *Text) {
   UINTN Length = 0;
@@ -62,15 +69,20 @@ static EFI_DEVICE_PATH_PROTOCOL *AppendFileNode(const EFI_DEVICE_PATH_PROTOCOL *
   return (EFI_DEVICE_PATH_PROTOCOL *)Path;
 }
 
-// The device path of the device this loader came from, or none.
-static EFI_DEVICE_PATH_PROTOCOL *BootDevicePath(EFI_HANDLE ImageHandle) {
+// The handle of the device this loader came from, or none.
+static EFI_HANDLE BootDeviceHandle(EFI_HANDLE ImageHandle) {
   EFI_LOADED_IMAGE_PROTOCOL *Self = NULL;
   if (BootServices->HandleProtocol(ImageHandle, &gEfiLoadedImageProtocolGuid, (VOID **)&Self) != EFI_SUCCESS) {
     return NULL;
   }
+  return Self->DeviceHandle;
+}
+
+// The device path of that device, or none.
+static EFI_DEVICE_PATH_PROTOCOL *BootDevicePath(EFI_HANDLE DeviceHandle) {
   EFI_DEVICE_PATH_PROTOCOL *Device = NULL;
-  if (BootServices->HandleProtocol(Self->DeviceHandle, &gEfiDevicePathProtocolGuid, (VOID **)&Device) !=
-      EFI_SUCCESS) {
+  if (DeviceHandle == NULL ||
+      BootServices->HandleProtocol(DeviceHandle, &gEfiDevicePathProtocolGuid, (VOID **)&Device) != EFI_SUCCESS) {
     return NULL;
   }
   return Device;
@@ -110,12 +122,15 @@ extern "C" EFI_STATUS EFIAPI LoaderEntryPoint(EFI_HANDLE ImageHandle, EFI_SYSTEM
   BootServices = SystemTable->BootServices;
   ConsoleBind(SystemTable);
   ConsoleNewLine();
-  const EFI_DEVICE_PATH_PROTOCOL *Device = BootDevicePath(ImageHandle);
+  const EFI_HANDLE DeviceHandle = BootDeviceHandle(ImageHandle);
+  const EFI_DEVICE_PATH_PROTOCOL *Device = BootDevicePath(DeviceHandle);
   if (Device == NULL) {
     ConsolePrint(u"LOADER NO-BOOT-DEVICE");
     ConsoleNewLine();
   } else {
-    RunImage(ImageHandle, Device, DriverFile);
+    if (!DispatchVolumeFile(SystemTable, DeviceHandle, VolumeFile)) {
+      RunImage(ImageHandle, Device, DriverFile);
+    }
     RunImage(ImageHandle, Device, ProbeFile);
   }
   ConsolePrint(u"LOADER DONE");

@@ -6,9 +6,12 @@
 //   PKG <list GUID> <type> <length>             one per package of that list
 //   PKGDATA <list GUID> <hex bytes>             contents of a device-path package
 //   FORMSET-HANDLE <name> <handle> <verdict>    GetFormSetHiiHandle answers
+//   STORE ..., STORES ..., INFO ...             the Setup stores and information
+//                                               strings (ProbeSetupState.h)
 //   PROBE DONE
 // A failed firmware call prints PROBE FAIL <step> <status> instead.
 #include "firmware/apps/Console.h"
+#include "firmware/apps/ProbeSetupState.h"
 #include "platform/HiiDatabase.h"
 #include "platform/SetupProtocols.h"
 
@@ -170,6 +173,8 @@ extern "C" EFI_STATUS EFIAPI ProbeEntryPoint(EFI_HANDLE ImageHandle, EFI_SYSTEM_
   }
   const EFI_HII_HANDLE MainList = PrintAllLists();
   ProbeFormSetHandles(MainList);
+  ProbeStoreVariables(SystemTable);
+  ProbeInfoStrings(SystemTable);
   ConsolePrint(u"PROBE DONE");
   ConsoleNewLine();
   return EFI_SUCCESS;

@@ -88,9 +88,16 @@ class Checks:
             print(f"FAIL: {what}{': ' + detail if detail else ''}")
 
 
-def check_boot(checks, lines, ended):
-    checks.expect("LOADER START SetupDriver.efi 0x0" in lines, "the Setup driver loaded and started with EFI_SUCCESS",
-                  "; ".join(line for line in lines if line.startswith("LOADER")))
+def check_boot(checks, lines, ended, volume):
+    loader = "; ".join(line for line in lines if line.startswith("LOADER"))
+    if volume:
+        checks.expect("LOADER VOLUME SetupVolume.fv 0x0" in lines, "the DXE dispatcher took the firmware volume", loader)
+        checks.expect("LOADER DISPATCH 0x0" in lines, "the dispatcher loaded drivers from it", loader)
+        checks.expect(not any(line.startswith("LOADER LOAD SetupDriver.efi") for line in lines),
+                      "no driver file was loaded besides the volume", loader)
+    else:
+        checks.expect("LOADER START SetupDriver.efi 0x0" in lines,
+                      "the Setup driver loaded and started with EFI_SUCCESS", loader)
     checks.expect("PROBE DONE" in lines and not any(line.startswith("PROBE FAIL") for line in lines),
                   "the probe ran to its end without a failed call",
                   "; ".join(line for line in lines if line.startswith("PROBE")))
@@ -148,8 +155,11 @@ def check_device_path_layout(checks, expected):
 
 def parse_arguments(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    for name in ("--loader", "--driver", "--probe", "--layout"):
+    for name in ("--loader", "--probe", "--layout"):
         parser.add_argument(name, required=True)
+    group = parser.add_mutually_exclusive_group(required=True)
+    group.add_argument("--driver")
+    group.add_argument("--volume", help="a firmware volume holding the driver, for the DXE dispatcher")
     parser.add_argument("--serial-log")
     parser.add_argument("--timeout", type=float, default=90)
     return parser.parse_args(argv)
@@ -162,7 +172,8 @@ def main(argv):
         print(f"SKIPPED: {missing}")
         return run_ovmf.SKIP_CODE
     expected = parse_layout(subprocess.run([arguments.layout], check=True, capture_output=True, text=True).stdout)
-    serial, ended, output = run_ovmf.boot(arguments.loader, arguments.driver, arguments.probe, arguments.timeout)
+    serial, ended, output = run_ovmf.boot(arguments.loader, arguments.driver, arguments.probe, arguments.timeout,
+                                         arguments.volume)
     if arguments.serial_log:
         with open(arguments.serial_log, "w") as file:
             file.write(serial)
@@ -170,7 +181,7 @@ def main(argv):
     lines = console_lines(serial)
     checks = Checks()
     checks.expect(len(expected) == 5, "the host layout names five package lists", f"it names {len(expected)}")
-    check_boot(checks, lines, ended)
+    check_boot(checks, lines, ended, arguments.volume)
     check_device_path_layout(checks, expected)
     found = parse_report(lines)
     for want in expected.values():

@@ -7,8 +7,10 @@ loader from it as removable media; the loader starts the driver and the
 probe and then powers the machine off, which ends QEMU. The firmware's
 variable store is a fresh copy of OVMF_VARS_4M.fd on every run.
 
-Usage: run_ovmf.py --loader BOOTX64.EFI --driver SetupDriver.efi
+Usage: run_ovmf.py --loader BOOTX64.EFI (--driver SetupDriver.efi | --volume SetupVolume.fv)
                    --probe SetupProbe.efi [--timeout SECONDS] [--serial-log FILE]
+With --volume the disk holds the firmware volume as SetupVolume.fv, which
+the loader hands to the DXE dispatcher.
 Prints the serial console; exits 0 when QEMU powered off by itself, 1 when
 it had to be stopped (at the timeout, or early after a processor exception
 dump on the console), 77 when QEMU or OVMF is not installed.
@@ -42,15 +44,18 @@ def missing_platform():
     return None
 
 
-def lay_out_disk(root, loader, driver, probe):
+def lay_out_disk(root, loader, driver, probe, volume=None):
     boot = os.path.join(root, "EFI", "BOOT")
     os.makedirs(boot)
     shutil.copyfile(loader, os.path.join(boot, "BOOTX64.EFI"))
-    shutil.copyfile(driver, os.path.join(root, "SetupDriver.efi"))
+    if driver:
+        shutil.copyfile(driver, os.path.join(root, "SetupDriver.efi"))
+    if volume:
+        shutil.copyfile(volume, os.path.join(root, "SetupVolume.fv"))
     shutil.copyfile(probe, os.path.join(root, "SetupProbe.efi"))
 
 
-def qemu_command(disk, variables, serial):
+def qemu_command(disk, variables, serial, extra=()):
     return [
         QEMU, "-machine", "q35", "-m", "256",
         "-drive", f"if=pflash,format=raw,unit=0,readonly=on,file={OVMF_CODE}",
@@ -58,7 +63,7 @@ def qemu_command(disk, variables, serial):
         "-drive", f"file=fat:rw:{disk},format=raw",
         "-display", "none", "-monitor", "none", "-serial", f"file:{serial}",
         "-no-reboot", "-net", "none",
-    ]
+    ] + list(extra)
 
 
 def read_text(path):
@@ -88,18 +93,20 @@ def wait_for_qemu(process, serial, timeout):
     return False
 
 
-def boot(loader, driver, probe, timeout):
-    """Runs one boot. Returns (serial console text, True when QEMU powered
-    off by itself, QEMU's own output)."""
+def boot(loader, driver, probe, timeout, volume=None, extra=()):
+    """Runs one boot. With a volume, the loader hands it to the DXE
+    dispatcher instead of starting the driver file. Returns (serial console
+    text, True when QEMU powered off by itself, QEMU's own output). Extra
+    holds further QEMU arguments (an SMBIOS record, say)."""
     with tempfile.TemporaryDirectory(prefix="setup-ovmf-") as work:
         disk = os.path.join(work, "disk")
         variables = os.path.join(work, "OVMF_VARS_4M.fd")
         serial = os.path.join(work, "serial.log")
         output = os.path.join(work, "qemu.log")
-        lay_out_disk(disk, loader, driver, probe)
+        lay_out_disk(disk, loader, driver, probe, volume)
         shutil.copyfile(OVMF_VARS, variables)
         with open(output, "wb") as qemu_output:
-            process = subprocess.Popen(qemu_command(disk, variables, serial), stdin=subprocess.DEVNULL,
+            process = subprocess.Popen(qemu_command(disk, variables, serial, extra), stdin=subprocess.DEVNULL,
                                        stdout=qemu_output, stderr=subprocess.STDOUT)
             ended = wait_for_qemu(process, serial, timeout)
         text = read_text(serial) if os.path.exists(serial) else ""
@@ -109,7 +116,8 @@ def boot(loader, driver, probe, timeout):
 def parse_arguments(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--loader", required=True)
-    parser.add_argument("--driver", required=True)
+    parser.add_argument("--driver")
+    parser.add_argument("--volume", help="a firmware volume for the DXE dispatcher, in place of --driver")
     parser.add_argument("--probe", required=True)
     parser.add_argument("--timeout", type=float, default=90)
     parser.add_argument("--serial-log", help="also write the serial console to this file")
@@ -118,11 +126,15 @@ def parse_arguments(argv):
 
 def main(argv):
     arguments = parse_arguments(argv)
+    if not arguments.driver and not arguments.volume:
+        print("run_ovmf.py: give --driver or --volume")
+        return 2
     missing = missing_platform()
     if missing:
         print(f"SKIPPED: {missing}")
         return SKIP_CODE
-    serial, ended, output = boot(arguments.loader, arguments.driver, arguments.probe, arguments.timeout)
+    serial, ended, output = boot(arguments.loader, arguments.driver, arguments.probe, arguments.timeout,
+                                 arguments.volume)
     if arguments.serial_log:
         with open(arguments.serial_log, "w") as file:
             file.write(serial)

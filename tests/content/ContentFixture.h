@@ -12,6 +12,7 @@
 #include "content/compiler/Compilation.h"
 #include "content/compiler/FormDecoder.h"
 #include "content/compiler/PackageBlock.h"
+#include "emulator/support/Hex.h"
 
 namespace content_test {
 
@@ -105,11 +106,9 @@ inline setupcc::Bytes Hex(const std::string &text) {
 
 inline std::string HexText(setupcc::ByteView bytes) {
   std::string text;
-  char byte[4];
   for (uint8_t b : bytes) {
-    std::snprintf(byte, sizeof byte, "%02X", b);
     if (!text.empty()) text += ' ';
-    text += byte;
+    text += emu::HexDigits(b, 2);
   }
   return text;
 }

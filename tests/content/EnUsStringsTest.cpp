@@ -139,7 +139,7 @@ class EnUsText : public testing::TestWithParam<TextCase> {};
 TEST_P(EnUsText, IsExact) {
   auto found = English().package.strings.find(GetParam().id);
   ASSERT_NE(found, English().package.strings.end());
-  EXPECT_EQ(setupcc::Ucs2ToUtf8(found->second), setupcc::Ucs2ToUtf8(GetParam().text));
+  EXPECT_EQ(emu::Utf8FromUcs2(found->second), emu::Utf8FromUcs2(GetParam().text));
 }
 
 INSTANTIATE_TEST_SUITE_P(Quoted, EnUsText, testing::ValuesIn(kTexts));

@@ -25,7 +25,7 @@
 #include "content/compiler/FormDecoder.h"
 #include "content/compiler/PackageBlock.h"
 #include "content/compiler/StringDecoder.h"
-#include "content/compiler/Utf.h"
+#include "emulator/support/Ucs2.h"
 
 namespace content_test {
 
@@ -108,7 +108,7 @@ class FormLister {
     const auto &texts = EnglishTexts();
     auto found = texts.find(id);
     if (found == texts.end()) return "<string " + std::to_string(id) + ">";
-    return "\"" + setupcc::Ucs2ToUtf8(found->second) + "\"";
+    return "\"" + emu::Utf8FromUcs2(found->second) + "\"";
   }
 
   std::string Storage(uint16_t store, uint16_t offset, size_t width) const {

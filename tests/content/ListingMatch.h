@@ -73,7 +73,7 @@ inline std::string TextLine(uint16_t prompt) {
   const auto &texts = EnglishTexts();
   auto found = texts.find(prompt);
   std::string text = found == texts.end() ? "<string " + std::to_string(prompt) + ">"
-                                          : "\"" + setupcc::Ucs2ToUtf8(found->second) + "\"";
+                                          : "\"" + emu::Utf8FromUcs2(found->second) + "\"";
   return "text " + text;
 }
 

@@ -15,7 +15,7 @@
 #include "content/SetupContent.h"
 #include "content/compiler/Languages.h"
 #include "content/compiler/StringDecoder.h"
-#include "content/compiler/Utf.h"
+#include "emulator/support/Ucs2.h"
 
 namespace {
 
@@ -170,7 +170,7 @@ TEST_P(LanguagePackage, HeaderNamesTheLanguage) {
                           [](uint16_t unit) { return unit == 0; }));
   auto name = decoded_->package.strings.find(1);
   ASSERT_NE(name, decoded_->package.strings.end());
-  EXPECT_EQ(setupcc::Ucs2ToUtf8(name->second), setupcc::Ucs2ToUtf8(GetParam().name));
+  EXPECT_EQ(emu::Utf8FromUcs2(name->second), emu::Utf8FromUcs2(GetParam().name));
 }
 
 TEST_P(LanguagePackage, HoldsItsIdsAsRunsBetweenSkipsAndEndsAfter1149) {

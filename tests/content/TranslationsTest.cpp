@@ -19,7 +19,7 @@
 
 #include "content/compiler/Diagnostics.h"
 #include "content/compiler/StringParser.h"
-#include "content/compiler/Utf.h"
+#include "emulator/support/Ucs2.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ std::vector<std::string> Directives(const std::u16string &text) {
     size_t end = at + 1;
     while (end < text.size() && kBetween.find(text[end]) != std::u16string::npos) ++end;
     if (end < text.size() && kConversions.find(text[end]) != std::u16string::npos) {
-      directives.push_back(setupcc::Ucs2ToUtf8(text.substr(at, end - at + 1)));
+      directives.push_back(emu::Utf8FromUcs2(text.substr(at, end - at + 1)));
     }
     at = end < text.size() ? end : text.size();
   }
@@ -189,7 +189,7 @@ std::unique_ptr<Strings> Load(const std::string &code) {
   return strings;
 }
 
-std::string Utf8(const std::u16string &text) { return setupcc::Ucs2ToUtf8(text); }
+std::string Utf8(const std::u16string &text) { return emu::Utf8FromUcs2(text); }
 
 // ---------------------------------------------------------------------------
 // The helpers above, on texts made for them: each check has to be able to

@@ -166,10 +166,32 @@ TEST_F(BrowserEngineTest, BrowserCallbackTakesBlocksIntoTheEditCopyAllOrNothing)
   EXPECT_EQ(EFI_INVALID_PARAMETER, Engine.BrowserCallback(nullptr, Bad.data(), TRUE, nullptr, nullptr));
 }
 
+// A form package the decoder refuses is not dropped without a word: Open
+// says the list is corrupted and keeps the decoder's offset and reason.
+TEST_F(BrowserEngineTest, AFormPackageTheDecoderRefusesIsReportedWithItsOffset) {
+  std::vector<UINT8> Package = setupcc::EncodeFormPackage(FixtureFormSet());
+  Package[sizeof(EFI_HII_PACKAGE_HEADER)] = EFI_IFR_FORM_OP;  // the form set's opcode replaced
+  std::vector<UINT8> List = PackageList(kOtherStoreGuid, {Package});  // a GUID of its own
+  EFI_HII_HANDLE Broken = nullptr;
+  ASSERT_EQ(EFI_SUCCESS, Machine.Hii().NewPackageList(reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(List.data()),
+                                                      DriverHandle, &Broken));
+  EXPECT_EQ(EFI_VOLUME_CORRUPTED, Engine.Open(Broken));
+  ASSERT_EQ(Engine.Faults().size(), 1u);
+  EXPECT_EQ(Engine.Faults()[0].PackageIndex, 0u);
+  EXPECT_EQ(Engine.Faults()[0].Offset, sizeof(EFI_HII_PACKAGE_HEADER));
+  EXPECT_FALSE(Engine.Faults()[0].Reason.empty());
+  EXPECT_NE(Engine.Faults()[0].Text().find("offset 0x0004: "), std::string::npos) << Engine.Faults()[0].Text();
+
+  ASSERT_EQ(EFI_SUCCESS, Engine.Open(HiiHandle));
+  EXPECT_TRUE(Engine.Faults().empty());
+}
+
 // ---------------------------------------------------------------------------
 // Changes and the driver's Callback
 
-TEST_F(BrowserEngineTest, ChangeRaisesChangingWithTheOldValueStoredThenChanged) {
+// One call per change, CHANGED, made once the copy holds the new value: the
+// driver's handlers run for whatever action they are handed.
+TEST_F(BrowserEngineTest, ChangeSendsOneChangedCallbackWithTheNewValueInTheCopy) {
   ASSERT_EQ(EFI_SUCCESS, Engine.Open(HiiHandle));
   std::vector<std::optional<UINT64>> Seen;
   Driver.OnCallback = [&](const CallbackCall &, EFI_BROWSER_ACTION_REQUEST *) {
@@ -179,31 +201,32 @@ TEST_F(BrowserEngineTest, ChangeRaisesChangingWithTheOldValueStoredThenChanged) 
   ASSERT_EQ(EFI_SUCCESS, Engine.SetValue(kLevel, 1));
   ASSERT_EQ(EFI_SUCCESS, Engine.SetValue(kEnabled, 1));
   EXPECT_EQ(Driver.Callbacks, (std::vector<CallbackCall>{
-                                  {EFI_BROWSER_ACTION_CHANGING, kLevel, EFI_IFR_TYPE_NUM_SIZE_8, 1},
                                   {EFI_BROWSER_ACTION_CHANGED, kLevel, EFI_IFR_TYPE_NUM_SIZE_8, 1},
-                                  {EFI_BROWSER_ACTION_CHANGING, kEnabled, EFI_IFR_TYPE_BOOLEAN, 1},
                                   {EFI_BROWSER_ACTION_CHANGED, kEnabled, EFI_IFR_TYPE_BOOLEAN, 1},
                               }));
-  EXPECT_EQ(Seen[0], 2u);
-  EXPECT_EQ(Seen[1], 1u);
+  EXPECT_EQ(Seen, (std::vector<std::optional<UINT64>>{1u, 1u}));
   EXPECT_EQ(Engine.Value(kEnabled), 1u);
 }
 
-TEST_F(BrowserEngineTest, ChangingThatFailsLeavesTheValueUnlessItIsUnsupported) {
+TEST_F(BrowserEngineTest, ACallbackThatFailsPutsTheValueBackUnlessItIsUnsupported) {
   ASSERT_EQ(EFI_SUCCESS, Engine.Open(HiiHandle));
   EFI_STATUS Answer = EFI_DEVICE_ERROR;
-  Driver.OnCallback = [&](const CallbackCall &Call, EFI_BROWSER_ACTION_REQUEST *) {
-    return Call.Action == EFI_BROWSER_ACTION_CHANGING ? Answer : EFI_SUCCESS;
+  Driver.OnCallback = [&](const CallbackCall &, EFI_BROWSER_ACTION_REQUEST *Request) {
+    *Request = EFI_BROWSER_ACTION_REQUEST_SUBMIT;
+    return Answer;
   };
   EXPECT_EQ(EFI_DEVICE_ERROR, Engine.SetValue(kLevel, 0));
   EXPECT_EQ(Driver.Callbacks.size(), 1u);
   EXPECT_EQ(Engine.Value(kLevel), 2u);
   EXPECT_FALSE(Store(kStoreGuid, u"Alpha").Changed());
+  EXPECT_TRUE(Engine.IsOpen());  // the request of a failed call is not honoured
+  EXPECT_TRUE(Driver.Routes.empty());
 
   Answer = EFI_UNSUPPORTED;
   EXPECT_EQ(EFI_SUCCESS, Engine.SetValue(kLevel, 0));
-  EXPECT_EQ(Driver.Callbacks.size(), 3u);
-  EXPECT_EQ(Engine.Value(kLevel), 0u);
+  EXPECT_EQ(Driver.Callbacks.size(), 2u);
+  EXPECT_FALSE(Engine.IsOpen());  // SUBMIT saved and left
+  EXPECT_EQ(Driver.Routes.size(), 1u);
 }
 
 TEST_F(BrowserEngineTest, QuestionWithoutTheCallbackFlagRaisesNoCallback) {
@@ -250,15 +273,12 @@ TEST_F(BrowserEngineTest, SelectingAnActionOrARefCallsBackAndTheRefMovesOn) {
   EXPECT_EQ(Engine.CurrentForm(), 1);
   ASSERT_EQ(EFI_SUCCESS, Engine.Select(kMore));
   EXPECT_EQ(Engine.CurrentForm(), 2);
-  ASSERT_EQ(Driver.Callbacks.size(), 4u);
-  const std::pair<EFI_BROWSER_ACTION, UINT8> Expected[] = {{EFI_BROWSER_ACTION_CHANGING, EFI_IFR_TYPE_ACTION},
-                                                           {EFI_BROWSER_ACTION_CHANGED, EFI_IFR_TYPE_ACTION},
-                                                           {EFI_BROWSER_ACTION_CHANGING, EFI_IFR_TYPE_REF},
-                                                           {EFI_BROWSER_ACTION_CHANGED, EFI_IFR_TYPE_REF}};
-  for (std::size_t Index = 0; Index < 4; Index++) {
-    EXPECT_EQ(Driver.Callbacks[Index].Action, Expected[Index].first) << Index;
+  ASSERT_EQ(Driver.Callbacks.size(), 2u);
+  const std::pair<UINT16, UINT8> Expected[] = {{kRun, EFI_IFR_TYPE_ACTION}, {kMore, EFI_IFR_TYPE_REF}};
+  for (std::size_t Index = 0; Index < 2; Index++) {
+    EXPECT_EQ(Driver.Callbacks[Index].Action, EFI_BROWSER_ACTION_CHANGED) << Index;
+    EXPECT_EQ(Driver.Callbacks[Index].QuestionId, Expected[Index].first) << Index;
     EXPECT_EQ(Driver.Callbacks[Index].Type, Expected[Index].second) << Index;
-    EXPECT_EQ(Driver.Callbacks[Index].QuestionId, Index < 2 ? kRun : kMore) << Index;
   }
   Engine.Back();
   EXPECT_EQ(Engine.CurrentForm(), 1);

@@ -96,7 +96,8 @@ class HiiDatabaseTest : public ::testing::Test {
                : std::vector<EFI_HII_HANDLE>{};
   }
 
-  HiiDatabase Db;
+  UINT64 HandleSerial = 0;  // one machine's, shared by all its boots' databases
+  HiiDatabase Db{&HandleSerial};
 };
 
 // ---------------------------------------------------------------------------
@@ -218,7 +219,7 @@ TEST_F(HiiDatabaseTest, NewPackageListArguments) {
 }
 
 TEST_F(HiiDatabaseTest, HandlesAreDistinctAndNeverReused) {
-  HiiDatabase Second;
+  HiiDatabase Second{&HandleSerial};
   EFI_HII_HANDLE A = Register(List(kListA, {End()}));
   EFI_HII_HANDLE B = Register(List(kListB, {End()}));
   EFI_HII_HANDLE InSecond = nullptr;

@@ -6,12 +6,15 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "emulator/machine/Machine.h"
 #include "emulator/profile/Profile.h"
 #include "emulator/profile/ProfilePlatform.h"
+#include "emulator/smm/SmmServices.h"
+#include "emulator/vendor/VendorServices.h"
 #include "platform/SetupProtocols.h"
 #include "tests/emulator/EmulatorFixture.h"
 
@@ -93,10 +96,11 @@ Bytes Ucs2Bytes(const std::u16string &Text) {
 
 TEST(EmuProfileParse, ReadsEveryFieldAsWritten) {
   const emu::Profile Parsed = Parse(CompleteProfile);
-  EXPECT_TRUE(Parsed.Protocols.PlatformInfoBlock);
-  EXPECT_FALSE(Parsed.Protocols.SecurityState);
-  EXPECT_TRUE(Parsed.Protocols.QuestionHandlerRegistry);
-  EXPECT_FALSE(Parsed.Protocols.SmmCommunication);
+  EXPECT_TRUE(Parsed.Protocols.Installs("platform-info-block"));
+  EXPECT_FALSE(Parsed.Protocols.Installs("security-state"));
+  EXPECT_TRUE(Parsed.Protocols.Installs("question-handler-registry"));
+  EXPECT_FALSE(Parsed.Protocols.Installs("smm-communication"));
+  EXPECT_EQ((std::set<std::string, std::less<>>{"security-state", "smm-communication"}), Parsed.Protocols.Omitted);
   for (std::size_t Index = 0; Index < Parsed.PlatformInfoBlock.size(); Index++) {
     EXPECT_EQ(Index, Parsed.PlatformInfoBlock[Index]) << Index;
   }
@@ -143,8 +147,7 @@ TEST(EmuProfileParse, ReadsEveryFieldAsWritten) {
 TEST(EmuProfileParse, AnEmptyProfileIsTheBareNotebook) {
   const emu::Profile Parsed = Parse("# nothing but a comment\n\n");
   const emu::Profile Defaults;
-  EXPECT_TRUE(Parsed.Protocols.PlatformInfoBlock && Parsed.Protocols.SecurityState &&
-              Parsed.Protocols.QuestionHandlerRegistry && Parsed.Protocols.SmmCommunication);
+  EXPECT_TRUE(Parsed.Protocols.Omitted.empty());
   EXPECT_EQ(Defaults.SmmRegionPages, Parsed.SmmRegionPages);
   EXPECT_FALSE(Parsed.FixedTime.has_value());
   EXPECT_FALSE(Parsed.CpuidLeaf1.has_value());
@@ -189,14 +192,16 @@ TEST_F(EmuProfileMachine, CmosClockAndProcessorComeFromTheProfile) {
 TEST_F(EmuProfileMachine, TheInfoBlockAndSecurityStateAreTheProfiles) {
   Machine.PowerOn();
   emu::ProfilePlatform &Platform = *Machine.Platform();
+  emu::VendorServices &Vendor = Machine.Vendor();
   Bytes Block(32, 0xEE);
-  ASSERT_EQ(EFI_SUCCESS, Platform.Protocols().InfoBlockProtocol()->GetPlatformInfoBlock(Block.data()));
+  ASSERT_EQ(EFI_SUCCESS, Vendor.PlatformInfoBlock.Protocol.GetPlatformInfoBlock(Block.data()));
   EXPECT_EQ(Bytes(Platform.Description().PlatformInfoBlock.begin(), Platform.Description().PlatformInfoBlock.end()),
             Block);
   EXPECT_EQ(0x0Fu, Block[15]);
-  EXPECT_EQ(0x101u, Platform.Protocols().SecurityStateProtocol()->GetSecurityState());
-  EXPECT_EQ(2u, Platform.Regions().RegionCount());
-  EXPECT_EQ(2 * EFI_PAGE_SIZE, Platform.Regions().Region(0).size());
+  EXPECT_EQ(0x101u, Vendor.SecurityState.Protocol.GetSecurityState());
+  ASSERT_NE(nullptr, Machine.Smm());
+  EXPECT_EQ(2u, Machine.Smm()->Regions.RegionCount());
+  EXPECT_EQ(2 * EFI_PAGE_SIZE, Machine.Smm()->Regions.Region(0).size());
 }
 
 TEST_F(EmuProfileMachine, VolatilePresetsReturnEachBootSavedOnesStay) {
@@ -311,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"ZeroSize", Variable + "size = 0\n", "dir/bad.profile:4: [variable X] size: a variable of 0 bytes"},
         MalformedCase{"UnknownVariableField", Variable + "text = \"a\"\n",
                       "dir/bad.profile:4: [variable X] text: unknown field (guid, attributes, ascii, ucs2, bytes, "
-                      "size)"},
+                      "size, at)"},
         MalformedCase{"SameVariableTwice", Variable + "bytes = 00\n" + Variable + "bytes = 01\n",
                       "dir/bad.profile:5: [variable X]: the same variable is given twice"},
         MalformedCase{"NameWithSpace", "[variable A B]\n",
@@ -434,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
         BootCase{"NoSmmCommunication",
                  [](emu::Profile &P) {
                    DistinctBlock(P);
-                   P.Protocols.SmmCommunication = false;
+                   P.Protocols.Set("smm-communication", false);
                  },
                  DistinctSupportNoAnswer, 0},
         BootCase{"NoRegionTable",
@@ -449,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P(
                    P.SmmRegionPages = {1};
                  },
                  DistinctSupportNoAnswer, 0},
-        BootCase{"NoInfoBlock", [](emu::Profile &P) { P.Protocols.PlatformInfoBlock = false; },
+        BootCase{"NoInfoBlock", [](emu::Profile &P) { P.Protocols.Set("platform-info-block", false); },
                  "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
                  "00 00 00 00 00 00 00",
                  0},
@@ -459,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0xA5},
         BootCase{"NoSecurityState", [](emu::Profile &P) {
                    P.SecurityState = 0x1A5;
-                   P.Protocols.SecurityState = false;
+                   P.Protocols.Set("security-state", false);
                  },
                  "01 00 00 00 00 00 00 01 01 00 00 01 00 00 01 00 01 01 00 00 00 00 00 00 01 01 00 01 00 00 00 01 "
                  "00 00 00 00 00 01 01",

@@ -153,6 +153,22 @@ TEST_F(NvramFileTest, FailedSaveUndoesTheWrite) {
   EXPECT_EQ(EFI_SUCCESS, Store.SetVariable(u"V", &kGuid, BS, 1, "v"));
 }
 
+// A good save after a failed one clears LastSaveError, but the failure
+// stays in SaveFailures for the program's exit check.
+TEST_F(NvramFileTest, AGoodSaveKeepsTheEarlierFailure) {
+  const std::string Path = PathOf("blocked/nvram.bin");
+  VariableStore Store;
+  std::string Error;
+  ASSERT_TRUE(Store.AttachFile(Path, &Error));
+  WriteFile(PathOf("blocked"), {'x'});
+  EXPECT_EQ(EFI_DEVICE_ERROR, Store.SetVariable(u"Lost", &kGuid, NV | BS, 1, "v"));
+  std::filesystem::remove(PathOf("blocked"));
+  EXPECT_EQ(EFI_SUCCESS, Store.SetVariable(u"Kept", &kGuid, NV | BS, 1, "v"));
+  EXPECT_EQ("", Store.LastSaveError());
+  ASSERT_EQ(1u, Store.SaveFailures().size());
+  EXPECT_NE(std::string::npos, Store.SaveFailures()[0].find("blocked")) << Store.SaveFailures()[0];
+}
+
 // ---------------------------------------------------------------------------
 // Malformed files. The base file holds "A", "B" and "C", each with two data
 // bytes: records of 0x22 bytes at 0x10, 0x32 and 0x54, the checksum at 0x76.

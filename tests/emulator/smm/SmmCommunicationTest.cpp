@@ -7,8 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include "emulator/machine/Machine.h"
 #include "emulator/smm/SmmCommunication.h"
 #include "emulator/smm/SmmRegionTable.h"
+#include "emulator/smm/SmmServices.h"
+#include "tests/emulator/EmulatorFixture.h"
 
 namespace {
 
@@ -20,6 +23,13 @@ T ReadAt(const void *Base, std::size_t Offset) {
 }
 
 UINT64 Address(const void *Pointer) { return (UINT64)(UINTN)Pointer; }
+
+// A bare machine, powered on, with SMM of regions of Pages pages; the SMM
+// Communication it serves is that SMM's.
+emu::SmmServices &StartedSmm(emu::Machine &Machine, const std::vector<UINT32> &Pages) {
+  Machine.PowerOn();
+  return Machine.StartSmm(Pages, {});
+}
 
 // ---------------------------------------------------------------------------
 // The region table
@@ -142,8 +152,10 @@ class EmuSmmCommunicate : public ::testing::TestWithParam<CommunicateCase> {
     return nullptr;
   }
 
-  emu::SmmRegionTable Regions{{1, 1}};
-  emu::SmmCommunication Smm{Regions};
+  emu::Machine Machine{emu::MachineOptions{.DriverEntry = emu_test::IdleDriver}};
+  emu::SmmServices &Services = StartedSmm(Machine, {1, 1});
+  emu::SmmRegionTable &Regions = Services.Regions;
+  emu::SmmCommunication &Smm = Services.Communication;
   std::optional<std::span<UINT8>> Seen;
   alignas(8) UINT8 Host[64] = {};
 };
@@ -202,9 +214,12 @@ INSTANTIATE_TEST_SUITE_P(
                         false}),
     [](const ::testing::TestParamInfo<CommunicateCase> &Info) { return std::string(Info.param.Name); });
 
-TEST(EmuSmmCommunicateThis, OnlyItsOwnInstanceIsAccepted) {
-  emu::SmmRegionTable Regions({1});
-  emu::SmmCommunication Smm(Regions);
+TEST(EmuSmmCommunicateThis, OnlyTheCurrentMachinesInstanceIsAccepted) {
+  emu::Machine Machine{emu::MachineOptions{.DriverEntry = emu_test::IdleDriver}};
+  emu::SmmServices &Services = StartedSmm(Machine, {1});
+  emu::SmmRegionTable &Regions = Services.Regions;
+  emu::SmmCommunication &Smm = Services.Communication;
+  emu::SmmCommunication Stray(Regions);  // not the machine's SMM
   bool Ran = false;
   Smm.AddHandler(KnownHandler, [&Ran](std::span<UINT8>) {
     Ran = true;
@@ -216,6 +231,11 @@ TEST(EmuSmmCommunicateThis, OnlyItsOwnInstanceIsAccepted) {
   EFI_SMM_COMMUNICATION_PROTOCOL Copy = *Smm.Protocol();
   EXPECT_EQ(EFI_INVALID_PARAMETER, Smm.Protocol()->Communicate(nullptr, Buffer, &Size));
   EXPECT_EQ(EFI_INVALID_PARAMETER, Smm.Protocol()->Communicate(&Copy, Buffer, &Size));
+  Stray.AddHandler(KnownHandler, [&Ran](std::span<UINT8>) {
+    Ran = true;
+    return EFI_SUCCESS;
+  });
+  EXPECT_EQ(EFI_INVALID_PARAMETER, Stray.Protocol()->Communicate(Stray.Protocol(), Buffer, &Size));
   EXPECT_FALSE(Ran);
   EXPECT_EQ(EFI_SUCCESS, Smm.Protocol()->Communicate(Smm.Protocol(), Buffer, &Size));
   EXPECT_TRUE(Ran);

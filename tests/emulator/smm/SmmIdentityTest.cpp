@@ -11,6 +11,7 @@
 #include "emulator/smm/SmmFeatureByte.h"
 #include "emulator/smm/SmmIdentity.h"
 #include "lib/SmmChannel.h"
+#include "emulator/smm/SmmServices.h"
 #include "platform/SetupProtocols.h"
 
 namespace {
@@ -231,7 +232,8 @@ TEST(EmuSmmIdentityThroughTheDriver, StoresAndChecksWhatTheChannelSends) {
   EXPECT_EQ(EFI_CRC_ERROR, SmmIdentityWrite(&Request));
   EXPECT_EQ(Expected, Machine.Variables().Find(u"FactoryConfig", gFactoryVariableGuid)->Data);
 
-  emu::SmmRegionTable &Regions = Machine.Platform()->Regions();
+  ASSERT_NE(nullptr, Machine.Smm());
+  emu::SmmRegionTable &Regions = Machine.Smm()->Regions;
   for (std::size_t Index = 0; Index < Regions.RegionCount(); Index++) {
     EXPECT_EQ((UINT32)EfiConventionalMemory, Regions.Entry(Index).Type) << Index;
   }

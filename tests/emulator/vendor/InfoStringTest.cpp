@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "emulator/vendor/VendorServices.h"
 #include "platform/SetupProtocols.h"
 #include "tests/emulator/EmulatorFixture.h"
 #include "tests/emulator/StringPackageBuilder.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "emulator/profile/Profile.h"
+#include "emulator/vendor/VendorServices.h"
 #include "platform/SetupProtocols.h"
 #include "tests/emulator/EmulatorFixture.h"
 

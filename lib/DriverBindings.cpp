@@ -1,7 +1,7 @@
 // The driver-wide service bindings. They live in a file of their own so
 // that a program linking a single library routine does not pull in the
 // whole start-up.
-#include "startup/Setup.h"
+#include "lib/DriverBindings.h"
 
 MODULE_STATE EFI_HANDLE gImageHandle;
 MODULE_STATE EFI_SYSTEM_TABLE *gST;

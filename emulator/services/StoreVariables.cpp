@@ -1,0 +1,123 @@
+// Creating the missing Setup store variables from the forms' defaults.
+#include "emulator/services/StoreVariables.h"
+
+const CHAR8 *const SetupVolatileStores[] = {
+    "PlatformSupport",     "SetupMiscMemFlags",   "SetupMemFlags", "SecurityMemFlags",
+    "MudAndSysIdsDisplay", "RestoreApplyDisplay", "PwDisplay",     "KqCpuFlags",
+};
+const UINTN SetupVolatileStoreCount = ARRAY_COUNT(SetupVolatileStores);
+
+namespace {
+
+BOOLEAN IsVolatileStore(const FORM_DEFAULTS_STORE &Store) {
+  for (UINTN Row = 0; Row < SetupVolatileStoreCount; Row++) {
+    const CHAR8 *Name = SetupVolatileStores[Row];
+    UINTN Length = 0;
+    while (Name[Length] != 0 && Length < Store.NameLength && Name[Length] == Store.Name[Length]) {
+      Length++;
+    }
+    if (Length == Store.NameLength && Name[Length] == 0) {
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+BOOLEAN SameStore(const FORM_DEFAULTS_STORE &A, const FORM_DEFAULTS_STORE &B) {
+  if (A.NameLength != B.NameLength) {
+    return FALSE;
+  }
+  const UINT8 *Left = (const UINT8 *)&A.Guid;
+  const UINT8 *Right = (const UINT8 *)&B.Guid;
+  for (UINTN Index = 0; Index < sizeof(EFI_GUID); Index++) {
+    if (Left[Index] != Right[Index]) {
+      return FALSE;
+    }
+  }
+  for (UINTN Index = 0; Index < A.NameLength; Index++) {
+    if (A.Name[Index] != B.Name[Index]) {
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+// TRUE when an earlier record declares the same store.
+BOOLEAN DeclaredBefore(const FORM_DEFAULTS *Defaults, UINTN Index) {
+  for (UINTN Earlier = 0; Earlier < Index; Earlier++) {
+    if (SameStore(Defaults->Stores[Earlier], Defaults->Stores[Index])) {
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+// Takes into First the defaults of the later declarations that First
+// does not set.
+VOID MergeLaterDeclarations(FORM_DEFAULTS *Defaults, UINTN First) {
+  FORM_DEFAULTS_STORE &Store = Defaults->Stores[First];
+  for (UINTN Later = First + 1; Later < Defaults->StoreCount; Later++) {
+    const FORM_DEFAULTS_STORE &Other = Defaults->Stores[Later];
+    if (!SameStore(Store, Other)) {
+      continue;
+    }
+    const UINTN Common = Store.Size < Other.Size ? Store.Size : Other.Size;
+    for (UINTN Byte = 0; Byte < Common; Byte++) {
+      if (Store.Covered[Byte] == 0 && Other.Covered[Byte] != 0) {
+        Store.Defaults[Byte] = Other.Defaults[Byte];
+        Store.Covered[Byte] = 1;
+      }
+    }
+  }
+}
+
+// Writes Store's variable when it has none; *Wrote tells whether it did.
+EFI_STATUS CreateOne(const FORM_DEFAULTS_STORE &Store, const STORE_VARIABLE_ACCESS *Access, BOOLEAN *Wrote) {
+  *Wrote = FALSE;
+  if (Store.NameLength == 0 || Store.NameLength > STORE_VARIABLE_NAME_MAX) {
+    return EFI_BAD_BUFFER_SIZE;
+  }
+  CHAR16 Name[STORE_VARIABLE_NAME_MAX + 1];
+  for (UINTN Index = 0; Index < Store.NameLength; Index++) {
+    Name[Index] = (CHAR16)(UINT8)Store.Name[Index];
+  }
+  Name[Store.NameLength] = 0;
+  UINTN Size = 0;
+  const EFI_STATUS Probe = Access->GetVariable(Name, &Store.Guid, NULL, &Size, NULL);
+  if (Probe != EFI_NOT_FOUND) {
+    return EFI_SUCCESS;  // there, or not to be told: left as it is
+  }
+  UINT32 Attributes = IsVolatileStore(Store) ? STORE_VOLATILE_ATTRIBUTES : Access->Attributes;
+  if (Store.Kind == FORM_STORE_EFI && Store.Attributes != 0) {
+    Attributes = Store.Attributes;
+  }
+  const EFI_STATUS Status = Access->SetVariable(Name, &Store.Guid, Attributes, Store.Size, Store.Defaults);
+  *Wrote = Status == EFI_SUCCESS;
+  return Status;
+}
+
+}  // namespace
+
+EFI_STATUS CreateMissingStoreVariables(FORM_DEFAULTS *Defaults, const STORE_VARIABLE_ACCESS *Access, UINTN *Created) {
+  if (Defaults == NULL || Access == NULL || Access->GetVariable == NULL || Access->SetVariable == NULL) {
+    return EFI_INVALID_PARAMETER;
+  }
+  EFI_STATUS Result = EFI_SUCCESS;
+  UINTN Count = 0;
+  for (UINTN Index = 0; Index < Defaults->StoreCount; Index++) {
+    if (DeclaredBefore(Defaults, Index)) {
+      continue;
+    }
+    MergeLaterDeclarations(Defaults, Index);
+    BOOLEAN Wrote = FALSE;
+    const EFI_STATUS Status = CreateOne(Defaults->Stores[Index], Access, &Wrote);
+    Count += Wrote ? 1 : 0;
+    if (EFI_ERROR(Status) && !EFI_ERROR(Result)) {
+      Result = Status;
+    }
+  }
+  if (Created != NULL) {
+    *Created = Count;
+  }
+  return Result;
+}
