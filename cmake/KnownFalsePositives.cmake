@@ -10,17 +10,24 @@ if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 # silence_false_positive(WARNINGS <warning>... SOURCES <source>...): the
-# sources relative to the source tree; the property is set in the folder
-# whose CMakeLists.txt (the first path element) builds the source.
+# sources relative to the source tree. A source property holds only in the
+# folder whose CMakeLists.txt builds the target, so it is set in every
+# folder above the source that has one; the list then stays right when a
+# folder gets a CMakeLists.txt of its own.
 function(silence_false_positive)
   cmake_parse_arguments(PARSE_ARGV 0 ARG "" "" "WARNINGS;SOURCES")
   foreach(source ${ARG_SOURCES})
-    string(REGEX MATCH "^[^/]+" folder ${source})
-    foreach(warning ${ARG_WARNINGS})
-      # APPEND: a source may carry more than one of them.
-      set_property(SOURCE ${CMAKE_SOURCE_DIR}/${source} DIRECTORY ${CMAKE_SOURCE_DIR}/${folder}
-                   APPEND PROPERTY COMPILE_OPTIONS -Wno-${warning})
-    endforeach()
+    set(folder ${CMAKE_SOURCE_DIR}/${source})
+    while(NOT folder STREQUAL CMAKE_SOURCE_DIR)
+      cmake_path(GET folder PARENT_PATH folder)
+      if(EXISTS ${folder}/CMakeLists.txt)
+        foreach(warning ${ARG_WARNINGS})
+          # APPEND: a source may carry more than one of them.
+          set_property(SOURCE ${CMAKE_SOURCE_DIR}/${source} DIRECTORY ${folder}
+                       APPEND PROPERTY COMPILE_OPTIONS -Wno-${warning})
+        endforeach()
+      endif()
+    endwhile()
   endforeach()
 endfunction()
 
