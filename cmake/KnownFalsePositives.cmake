@@ -49,13 +49,16 @@ silence_false_positive(
           tests/emulator/hii/HiiDatabaseTest.cpp
           tests/startup/PublicationTest.cpp)
 
-# A string literal of one character joined to a std::string ("'" + Text,
-# u"&" + Header): g++ 12 takes the memcpy inside basic_string::_M_replace
-# for one whose source and destination may overlap by an impossible
-# length of 2^63 bytes (-Wrestrict).
+# A string literal of one character joined to a std::string of any
+# character type ("'" + Text, u"&" + Header, U" " + Title): g++ 12 takes
+# the copy inside basic_string::_M_replace for one whose source and
+# destination may overlap by an impossible length of 2^63 bytes
+# (-Wrestrict).
 silence_false_positive(
   WARNINGS restrict
   SOURCES emulator/hardware/SmbiosProfileSection.cpp
+          emulator/support/Guids.cpp
+          emulator/support/VariableAttributes.cpp
           emulator/hii/ConfigRouting.cpp
           emulator/hii/ConfigString.cpp
           emulator/hii/ConfigStringForms.cpp
@@ -63,4 +66,8 @@ silence_false_positive(
           emulator/profile/ProfileValues.cpp
           emulator/program/FormDump.cpp
           emulator/program/FormTree.cpp
-          emulator/program/Report.cpp)
+          emulator/program/Report.cpp
+          emulator/program/FormSetNames.cpp
+          emulator/screen/SetupDraw.cpp
+          emulator/screen/SetupOverlay.cpp
+          emulator/screen/SetupSession.cpp)
