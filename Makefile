@@ -24,7 +24,7 @@ CMAKE_ARGS ?=
 # whether each one is there. libclang-rt-14-dev carries libFuzzer and the
 # sanitizer runtimes of clang.
 BUILD_PACKAGES := cmake ninja-build g++ clang-14 lld-14 libgtest-dev libgmock-dev libbenchmark-dev \
-                  pkg-config libncurses-dev nlohmann-json3-dev tmux
+                  pkg-config libsodium-dev libncurses-dev nlohmann-json3-dev tmux
 FUZZ_PACKAGES := libclang-rt-14-dev
 FIRMWARE_PACKAGES := qemu-system-x86 ovmf mtools uefitool-cli
 
@@ -93,4 +93,25 @@ firmware-deps:
 	@./.ci/ensure-packages --optional $(FIRMWARE_PACKAGES)
 
 clean:
-	rm -rf $(BUILD_DIR) $(RUN_DIR) $(RELEASE_DIR) $(ASAN_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(RUN_DIR) $(RELEASE_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(BENCH_DIR)
+
+# ---------------------------------------------------------------------------
+# Benchmarks: an optimised build of its own (with debug information, so
+# that callgrind can tell the driver's code from the platform's), then the
+# table of figures, ratios and budgets, then the timed Google Benchmark
+# cases. Instructions are counted with valgrind where it is installed,
+# processor time is measured otherwise; a missed budget is printed, never
+# fails. Until the optimised build is free of g++ 12's false warnings in
+# the standard library, they stay warnings there.
+BENCH_DIR ?= build-bench
+BENCH_CXX_FLAGS ?= -Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=stringop-overread
+
+.PHONY: bench
+
+bench:
+	@$(MAKE) --no-print-directory deps
+	@./.ci/ensure-packages --optional valgrind
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS=$(BENCH_CXX_FLAGS)"
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target setup_bench SetupDriverImage
+	$(BENCH_DIR)/bin/setup_bench --figures
+	$(BENCH_DIR)/bin/setup_bench --benchmark_min_time=0.2

@@ -6,6 +6,7 @@
 #include "lib/Memory.h"
 #include "lib/Pool.h"
 #include "lib/SmmChannel.h"
+#include "lib/Ucs2String.h"
 #include "lib/Variable.h"
 #include "platform/SetupProtocols.h"
 
@@ -26,7 +27,7 @@ constexpr UINTN WholeStore = ~(UINTN)0;
 
 const IDENTITY_STORE *FindIdentityStore(const CHAR16 *Name) {
   for (const IDENTITY_STORE &Store : IdentityStoreTable) {
-    if (StoreNameIs(Name, Store.Name)) {
+    if (Ucs2Equal(Name, Store.Name)) {
       return &Store;
     }
   }

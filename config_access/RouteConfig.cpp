@@ -12,6 +12,8 @@
 #include "lib/ConfigString.h"
 #include "lib/Memory.h"
 #include "lib/Pool.h"
+#include "lib/Ucs2String.h"
+#include "lib/Variable.h"
 #include "startup/Setup.h"
 
 namespace {
@@ -27,29 +29,14 @@ struct STORED_BLOCK {
   UINT32 Attributes;
 };
 
-// Reads the variable with its attributes into a zero-filled buffer. An
-// absent variable is not created: its EFI_NOT_FOUND is returned, as is
-// every other failure, with Stored->Bytes left null.
+// Reads the variable with its attributes, followed by zero bytes of
+// terminator room. An absent variable is not created: its EFI_NOT_FOUND is
+// returned, as is every other failure, with Stored->Bytes left null.
 EFI_STATUS ReadStoredBlock(const CHAR16 *Name, const EFI_GUID *Guid, STORED_BLOCK *Stored) {
-  UINTN Size = 0;
-  UINT32 Attributes = 0;
-  EFI_STATUS Status = gRT->GetVariable(Name, Guid, &Attributes, &Size, NULL);
-  if (Status != EFI_BUFFER_TOO_SMALL) {
-    return Status;
-  }
-  if (Size > ~(UINTN)0 - BlockTerminatorRoom) {
-    return EFI_OUT_OF_RESOURCES;
-  }
-  UINT8 *Bytes = static_cast<UINT8 *>(PoolAllocZeroed(Size + BlockTerminatorRoom));
-  if (Bytes == NULL) {
-    return EFI_OUT_OF_RESOURCES;
-  }
-  Status = gRT->GetVariable(Name, Guid, &Attributes, &Size, Bytes);
-  if (EFI_ERROR(Status)) {
-    PoolFreeAndClear(&Bytes);
-    return Status;
-  }
-  *Stored = STORED_BLOCK{Bytes, Size, Attributes};
+  VOID *Bytes = NULL;
+  EFI_STATUS Status =
+      VariableReadAlloc(Name, Guid, &Bytes, &Stored->Size, &Stored->Attributes, BlockTerminatorRoom);
+  Stored->Bytes = static_cast<UINT8 *>(Bytes);
   return Status;
 }
 
@@ -101,7 +88,7 @@ EFI_STATUS EFIAPI RouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, const 
   EFI_GUID Guid;
   CHAR16 *Name = NULL;
   EFI_STATUS Status = ParseConfigHeader(Configuration, &Guid, &Name);
-  if (!EFI_ERROR(Status) && !StoreNameIs(Name, FactoryConfigFlagsStoreName)) {
+  if (!EFI_ERROR(Status) && !Ucs2Equal(Name, FactoryConfigFlagsStoreName)) {
     STORED_BLOCK Stored = {NULL, 0, 0};
     Status = ReadStoredBlock(Name, &Guid, &Stored);
     if (Stored.Bytes != NULL) {

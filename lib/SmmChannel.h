@@ -12,57 +12,13 @@
 #pragma once
 
 #include "platform/SmmCommunication.h"
+#include "platform/SmmMessages.h"  // the two messages, shared with the SMM handlers
 #include "platform/UefiSpec.h"
-
-// ---------------------------------------------------------------------------
-// The two messages, shared with the SMM handlers.
-
-inline constexpr EFI_GUID gSmmPlatformQueryHandlerGuid = {
-    0xFEFB7305, 0x20A7, 0x4780, {0x88, 0x48, 0xF8, 0xAC, 0xFE, 0xAE, 0xB7, 0x2E}};
-
-// Queries of the platform handler.
-#define SMM_QUERY_PLATFORM_SUPPORT 0   // Answer: PlatformSupport byte 27, the platform has the jumper
-#define SMM_QUERY_PASSWORD_JUMPER 1    // Answer other than 0: the clear-password jumper is removed
-
-struct SMM_PLATFORM_QUERY {
-  UINT8 Query;   // in
-  UINT8 Answer;  // out
-};
-static_assert(sizeof(SMM_PLATFORM_QUERY) == 2);
-static_assert(OFFSET_OF(SMM_PLATFORM_QUERY, Answer) == 1);
-
-inline constexpr EFI_GUID gSmmIdentityHandlerGuid = {
-    0x3B46CDA7, 0x0BD6, 0x4323, {0xA0, 0x3B, 0xBD, 0xF9, 0x4A, 0x02, 0x3F, 0x0A}};
-
-// Commands of the identity handler.
-#define SMM_IDENTITY_SUBMIT_FEATURE_BYTE 0   // the Feature Byte action's edited FactoryConfig
-#define SMM_IDENTITY_STORE_FACTORY_CONFIG 1  // RouteConfig's FactoryConfig
-#define SMM_IDENTITY_STORE_BUILD_ID 2        // RouteConfig's BuildId
-
-struct SMM_IDENTITY_REQUEST {
-  UINT8 Command;
-  UINT8 Reserved[7];
-  EFI_PHYSICAL_ADDRESS Text;  // a NUL-terminated UCS-2 string, or 0
-  EFI_STATUS Status;          // preset by the caller to EFI_INVALID_PARAMETER
-};
-static_assert(sizeof(SMM_IDENTITY_REQUEST) == 24);
-static_assert(OFFSET_OF(SMM_IDENTITY_REQUEST, Text) == 8);
-static_assert(OFFSET_OF(SMM_IDENTITY_REQUEST, Status) == 16);
-
-// Communicate sizes: the header and the message.
-#define SMM_PLATFORM_QUERY_COMMUNICATE_SIZE (SMM_COMMUNICATE_HEADER_SIZE + sizeof(SMM_PLATFORM_QUERY))
-#define SMM_IDENTITY_COMMUNICATE_SIZE (SMM_COMMUNICATE_HEADER_SIZE + sizeof(SMM_IDENTITY_REQUEST))
-static_assert(SMM_PLATFORM_QUERY_COMMUNICATE_SIZE == 26);
-static_assert(SMM_IDENTITY_COMMUNICATE_SIZE == 48);
 
 // ---------------------------------------------------------------------------
 // The region table.
 
-#define SMM_REGION_ENTRY_OFFSET 16  // entry 0
-#define SMM_REGION_ENTRY_STRIDE 40  // one EFI_MEMORY_DESCRIPTOR
-#define SMM_REGION_FIRST_ENTRY 1    // the search starts here
-static_assert(sizeof(SMM_COMMUNICATION_REGION_TABLE) == SMM_REGION_ENTRY_OFFSET);
-static_assert(sizeof(EFI_MEMORY_DESCRIPTOR) == SMM_REGION_ENTRY_STRIDE);
+#define SMM_REGION_FIRST_ENTRY 1  // the search starts here
 
 // The most entries that can be taken at one time. A request takes at most
 // two (its buffer and its string) and gives them back before it returns.

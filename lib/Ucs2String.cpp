@@ -107,6 +107,17 @@ UINT64 Ucs2Length(const CHAR16 *String) {
   return BoundedLength(String, UCS2_STRING_MAX_LENGTH);
 }
 
+BOOLEAN Ucs2Equal(const CHAR16 *Name, const CHAR16 *Expected) {
+  if (Name == NULL || Expected == NULL) {
+    return FALSE;
+  }
+  UINTN Index = 0;
+  while (Expected[Index] != 0 && Name[Index] == Expected[Index]) {
+    Index++;
+  }
+  return Name[Index] == Expected[Index];
+}
+
 // A null String yields null like an empty one. Only the first
 // UCS2_STRING_MAX_LENGTH units are searched, as for every string routine.
 const CHAR16 *FindOffsetKeyword(const CHAR16 *String) {

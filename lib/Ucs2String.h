@@ -36,6 +36,11 @@ EFI_STATUS AsciiToUcs2(const CHAR8 *Source, CHAR16 *Destination, UINTN DestMax);
 // The number of units before the terminator, at most the limit; 0 for null.
 UINT64 Ucs2Length(const CHAR16 *String);
 
+// TRUE when the two strings are equal unit by unit, terminators included;
+// FALSE when either is null. The walk ends at the first difference or at
+// the shorter string's terminator, so a constant Expected bounds it.
+BOOLEAN Ucs2Equal(const CHAR16 *Name, const CHAR16 *Expected);
+
 // The first occurrence of "OFFSET" (exact case) in String, or null.
 const CHAR16 *FindOffsetKeyword(const CHAR16 *String);
 

@@ -20,7 +20,9 @@ static_assert(OFFSET_OF(EFI_SMM_COMMUNICATE_HEADER, Data) == 24);
 #define SMM_COMMUNICATE_HEADER_SIZE 24
 
 // The region table: a header followed by memory descriptors. Entries are
-// reached 40 bytes apart from offset 16.
+// reached SMM_REGION_ENTRY_STRIDE bytes apart from SMM_REGION_ENTRY_OFFSET,
+// whatever DescriptorSize says. A caller marks the region of an entry it
+// uses by its Type (EfiConventionalMemory: free).
 struct SMM_COMMUNICATION_REGION_TABLE {
   UINT32 Version;
   UINT32 NumberOfEntries;
@@ -30,6 +32,12 @@ struct SMM_COMMUNICATION_REGION_TABLE {
 };
 static_assert(sizeof(SMM_COMMUNICATION_REGION_TABLE) == 16);
 static_assert(OFFSET_OF(SMM_COMMUNICATION_REGION_TABLE, NumberOfEntries) == 4);
+static_assert(OFFSET_OF(SMM_COMMUNICATION_REGION_TABLE, DescriptorSize) == 8);
+#define SMM_REGION_TABLE_VERSION 1
+#define SMM_REGION_ENTRY_OFFSET 16  // entry 0
+#define SMM_REGION_ENTRY_STRIDE 40  // one EFI_MEMORY_DESCRIPTOR
+static_assert(sizeof(SMM_COMMUNICATION_REGION_TABLE) == SMM_REGION_ENTRY_OFFSET);
+static_assert(sizeof(EFI_MEMORY_DESCRIPTOR) == SMM_REGION_ENTRY_STRIDE);
 
 struct EFI_SMM_COMMUNICATION_PROTOCOL;
 

@@ -15,18 +15,18 @@ MODULE_STATE static PLATFORM_INFO_BLOCK_PROTOCOL *PlatformInfoBlock;
 namespace {
 
 // Where each PlatformSupport byte comes from: a byte of the information
-// block, zero, or the Answer of the platform query.
+// block or zero. Byte 27 (the jumper byte) is the Answer of the platform
+// query, sent once before the bytes are mapped.
 constexpr UINT8 FromZero = 0xFF;
-constexpr UINT8 FromQuery = 0xFE;
 
 constexpr UINT8 PlatformSupportSource[PLATFORM_SUPPORT_SIZE] = {
     6,  7,  FromZero, FromZero, FromZero, FromZero, FromZero, 8,  // 0-7
     0,  1,  FromZero, 2,  3,  FromZero, 4,  5,                   // 8-15
     9,  10, 11, 12, 13, 14, 15, 16,                              // 16-23
-    17, 18, 19, FromQuery, 20, 21, 22, 23,                       // 24-31
+    17, 18, 19, FromZero, 20, 21, 22, 23,                        // 24-31
     FromZero, 25, 26, 27, 29, 30, 31,                            // 32-38
 };
-static_assert(PlatformSupportSource[PLATFORM_SUPPORT_JUMPER_BYTE] == FromQuery);
+static_assert(PLATFORM_SUPPORT_JUMPER_BYTE == 27);
 static_assert(PlatformSupportSource[PLATFORM_SUPPORT_USB_BOOT_BYTE] == FromZero);
 
 // The end of DXE takes these bytes from its own block.
@@ -46,16 +46,12 @@ UINT8 PlatformQueryAnswer() {
 }
 
 VOID FillPlatformSupport(const UINT8 *Block) {
+  const UINT8 Answer = PlatformQueryAnswer();
   for (UINTN Index = 0; Index < PLATFORM_SUPPORT_SIZE; Index++) {
     const UINT8 Source = PlatformSupportSource[Index];
-    if (Source == FromZero) {
-      PlatformSupport[Index] = 0;
-    } else if (Source == FromQuery) {
-      PlatformSupport[Index] = PlatformQueryAnswer();
-    } else {
-      PlatformSupport[Index] = Block[Source];
-    }
+    PlatformSupport[Index] = Source == FromZero ? 0 : Block[Source];
   }
+  PlatformSupport[PLATFORM_SUPPORT_JUMPER_BYTE] = Answer;
 }
 
 EFI_STATUS WritePlatformSupport(const UINT8 *Support) {

@@ -39,9 +39,11 @@ VOID WriteSecurityMemFlags() {
 }
 
 // The display variables start as zeros. One that another component has
-// already written in this boot, with its full size, keeps its value: the
-// forms then show what that component decided. Any other (absent, or of
-// another size) is written as zeros.
+// already written in this boot, with its full size and the attributes
+// written here, keeps its value: the forms then show what that component
+// decided. Any other is written afresh as zeros; one that exists with other
+// attributes (a non-volatile one would outlive the boot) is deleted first,
+// since a variable cannot be rewritten with attributes other than its own.
 struct DISPLAY_VARIABLE {
   const CHAR16 *Name;
   UINTN Size;
@@ -54,18 +56,36 @@ constexpr DISPLAY_VARIABLE DisplayVariables[] = {
 constexpr UINTN DisplayVariableMaxSize = 4;
 static_assert(RESTORE_APPLY_DISPLAY_SIZE <= DisplayVariableMaxSize);
 
-BOOLEAN DisplayVariableExists(const DISPLAY_VARIABLE &Variable) {
-  UINTN Size = 0;
-  EFI_STATUS Status = gRT->GetVariable(Variable.Name, &gSetupVariableGuid, NULL, &Size, NULL);
-  return Status == EFI_BUFFER_TOO_SMALL && Size == Variable.Size;
+enum DISPLAY_STATE { DisplayAbsent, DisplayKept, DisplayOfOwnAttributes, DisplayOfOtherAttributes };
+
+// The value is read whole (it is at most DisplayVariableMaxSize bytes), so
+// its attributes are known for certain; a larger one counts as having other
+// attributes unless the store said otherwise with EFI_BUFFER_TOO_SMALL.
+DISPLAY_STATE ReadDisplayState(const DISPLAY_VARIABLE &Variable) {
+  UINT8 Value[DisplayVariableMaxSize];
+  UINTN Size = sizeof(Value);
+  UINT32 Attributes = 0;
+  EFI_STATUS Status = gRT->GetVariable(Variable.Name, &gSetupVariableGuid, &Attributes, &Size, Value);
+  if (Status != EFI_SUCCESS && Status != EFI_BUFFER_TOO_SMALL) {
+    return DisplayAbsent;
+  }
+  if (Attributes != STARTUP_FLAG_ATTRIBUTES) {
+    return DisplayOfOtherAttributes;
+  }
+  return Status == EFI_SUCCESS && Size == Variable.Size ? DisplayKept : DisplayOfOwnAttributes;
 }
 
 VOID WriteDisplayVariables() {
   const UINT8 Zeros[DisplayVariableMaxSize] = {};
   for (const DISPLAY_VARIABLE &Variable : DisplayVariables) {
-    if (!DisplayVariableExists(Variable)) {
-      WriteFlagVariable(Variable.Name, Variable.Size, Zeros);
+    const DISPLAY_STATE State = ReadDisplayState(Variable);
+    if (State == DisplayKept) {
+      continue;
     }
+    if (State == DisplayOfOtherAttributes) {
+      gRT->SetVariable(Variable.Name, &gSetupVariableGuid, 0, 0, NULL);
+    }
+    WriteFlagVariable(Variable.Name, Variable.Size, Zeros);
   }
 }
 

@@ -8,14 +8,29 @@
 #define RANGE_ENDING_ADDRESS_OFFSET 0x08
 #define MEMORY_SIZE_CHARACTERS 16
 
-// The addresses are in kilobytes; the last range record stands.
+// The addresses are in kilobytes, both ends included. The memory of a
+// notebook is often described by more than one range (below and above
+// 4 GB), so the sizes are summed. A range that ends before it starts
+// describes nothing and is passed over.
 VOID RefreshMemoryRangeRecord(SYSINFO_REFRESH *Refresh, const SMBIOS_RECORD *Record) {
   if (!SmbiosFieldPresent(Record, RANGE_ENDING_ADDRESS_OFFSET, sizeof(UINT32))) {
     return;
   }
-  UINT32 Kilobytes = SmbiosDword(Record, RANGE_ENDING_ADDRESS_OFFSET) -
-                     SmbiosDword(Record, RANGE_STARTING_ADDRESS_OFFSET) + 1;
-  SetFormattedInfo(Refresh->InfoString, INFO_ITEM_MEMORY_SIZE, MEMORY_SIZE_CHARACTERS, u"%d MB", Kilobytes >> 10);
+  UINT32 Start = SmbiosDword(Record, RANGE_STARTING_ADDRESS_OFFSET);
+  UINT32 End = SmbiosDword(Record, RANGE_ENDING_ADDRESS_OFFSET);
+  if (End < Start) {
+    return;
+  }
+  Refresh->MemoryKilobytes += (UINT64)(End - Start) + 1;
+  Refresh->MemoryRangeCount++;
+}
+
+VOID ShowMemorySize(const SYSINFO_REFRESH *Refresh) {
+  if (Refresh->MemoryRangeCount == 0) {
+    return;
+  }
+  SetFormattedInfo(Refresh->InfoString, INFO_ITEM_MEMORY_SIZE, MEMORY_SIZE_CHARACTERS, u"%ld MB",
+                   Refresh->MemoryKilobytes >> 10);
 }
 
 #define DEVICE_SPEED_OFFSET 0x15

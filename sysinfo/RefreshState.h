@@ -6,7 +6,10 @@
 #include "sysinfo/ProcessorInfo.h"
 #include "sysinfo/SmbiosReader.h"
 
+// KqCpuFlags, written by the refresh and again by the memory slot lines:
+// volatile, for boot and run time.
 #define KQ_CPU_FLAGS_SIZE 6
+#define KQ_CPU_FLAGS_ATTRIBUTES (EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS)
 #define SYSINFO_BATTERY_COUNT 2
 
 struct SYSINFO_REFRESH {
@@ -15,6 +18,8 @@ struct SYSINFO_REFRESH {
   UINTN ProcessorCount;
   CACHE_LISTS Caches;
   UINTN BatteryCount;
+  UINTN MemoryRangeCount;  // type 19 records that gave a size
+  UINT64 MemoryKilobytes;  // their sizes summed
   UINT8 CpuFlags[KQ_CPU_FLAGS_SIZE];  // the local copy of KqCpuFlags
 };
 
@@ -30,6 +35,10 @@ VOID RefreshCacheRecord(SYSINFO_REFRESH *Refresh, const SMBIOS_RECORD *Record); 
 VOID RefreshMemoryDeviceRecord(SYSINFO_REFRESH *Refresh, const SMBIOS_RECORD *Record);  // type 17
 VOID RefreshMemoryRangeRecord(SYSINFO_REFRESH *Refresh, const SMBIOS_RECORD *Record);   // type 19
 VOID RefreshBatteryRecord(SYSINFO_REFRESH *Refresh, const SMBIOS_RECORD *Record);       // type 22
+
+// After the walk: the memory size line from the ranges summed, left alone
+// when no range gave a size.
+VOID ShowMemorySize(const SYSINFO_REFRESH *Refresh);
 
 // The microcode revision of the running processor as upper-case hexadecimal
 // into Buffer (MICROCODE_TEXT_CHARACTERS characters); FALSE, and nothing

@@ -3,6 +3,7 @@
 // variables, the clock and the processor.
 #include "sysinfo/SystemInfo.h"
 
+#include "lib/HiiStrings.h"
 #include "lib/Memory.h"
 #include "platform/SetupProtocols.h"
 #include "startup/Setup.h"
@@ -30,8 +31,6 @@ static VOID VisitRefreshRecord(VOID *Context, const SMBIOS_RECORD *Record) {
   }
 }
 
-#define KQ_CPU_FLAGS_ATTRIBUTES (EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS)
-
 // The processor bytes as found; the memory counts start at zero and are
 // filled by the memory module lines later in the same refresh.
 static VOID WriteCpuFlags(const SYSINFO_REFRESH *Refresh) {
@@ -46,6 +45,7 @@ static VOID RefreshSystemInfo(EFI_SMBIOS_PROTOCOL *Smbios, INFO_STRING_PROTOCOL 
   MemZero(&Refresh, sizeof(Refresh));
   Refresh.InfoString = InfoString;
   WalkSmbiosRecords(Smbios, VisitRefreshRecord, &Refresh);
+  ShowMemorySize(&Refresh);
   WriteCpuFlags(&Refresh);
   if (FormSets) {
     FormatProcessorCaches(InfoString, Refresh.Processors, Refresh.ProcessorCount, &Refresh.Caches,
@@ -64,7 +64,11 @@ VOID EFIAPI SystemInfoRefresh(EFI_EVENT Event, VOID *Context) {
   if (!EFI_ERROR(gBS->LocateProtocol(&gEfiSmbiosProtocolGuid, NULL, (VOID **)&Smbios)) && Smbios != NULL &&
       !EFI_ERROR(gBS->LocateProtocol(&gInfoStringProtocolGuid, NULL, (VOID **)&InfoString)) &&
       InfoString != NULL) {
+    // Every line the refresh writes is found through the package lists'
+    // GUIDs, which do not change while it runs: they are read once.
+    HiiHandleCacheBegin();
     RefreshSystemInfo(Smbios, InfoString, Context != NULL);
+    HiiHandleCacheEnd();
   }
   gBS->CloseEvent(Event);
 }

@@ -1,6 +1,5 @@
 #include "content/compiler/Attributes.h"
 
-#include <map>
 
 namespace setupcc {
 
@@ -8,74 +7,79 @@ namespace {
 
 using K = AttributeKind;
 
-// The attributes of every statement keyword.
-const std::map<std::string, std::vector<AttributeRule>> kRules = {
-    {"guid", {{"value", K::GuidRef, true}}},
-    {"varstore", {{"varid", K::Number, true}, {"size", K::Number, true}, {"guid", K::GuidRef, true}}},
-    {"formset",
-     {{"guid", K::GuidRef, true},
-      {"title", K::StringId, true},
-      {"help", K::StringId, true},
-      {"classguid", K::GuidList, false},
-      {"class", K::Number, false},
-      {"subclass", K::Number, false}}},
-    {"defaultstore", {{"prompt", K::StringId, true}, {"attribute", K::Number, true}}},
-    {"form", {{"formid", K::Number, true}, {"title", K::StringId, true}}},
-    {"subtitle", {{"text", K::StringId, true}, {"help", K::StringId, true}, {"flags", K::Flags, false}}},
-    {"text", {{"prompt", K::StringId, true}, {"help", K::StringId, true}, {"text", K::StringId, false}}},
-    {"goto",
-     {{"prompt", K::StringId, true},
-      {"help", K::StringId, true},
-      {"questionid", K::Number, true},
-      {"flags", K::Flags, false}}},
-    {"action",
-     {{"questionid", K::Number, true},
-      {"prompt", K::StringId, true},
-      {"help", K::StringId, true},
-      {"flags", K::Flags, false},
-      {"config", K::StringId, false}}},
-    {"oneof",
-     {{"questionid", K::Number, true},
-      {"varid", K::Storage, true},
-      {"prompt", K::StringId, true},
-      {"help", K::StringId, true},
-      {"flags", K::Flags, false},
-      {"minimum", K::Number, false},
-      {"maximum", K::Number, false},
-      {"step", K::Number, false}}},
-    {"option", {{"text", K::StringId, true}, {"value", K::Number, true}, {"flags", K::Flags, false}}},
-    {"checkbox",
-     {{"questionid", K::Number, true},
-      {"varid", K::Storage, true},
-      {"prompt", K::StringId, true},
-      {"help", K::StringId, true},
-      {"flags", K::Flags, false}}},
-    {"numeric",
-     {{"questionid", K::Number, true},
-      {"varid", K::Storage, true},
-      {"prompt", K::StringId, true},
-      {"help", K::StringId, true},
-      {"flags", K::Flags, false},
-      {"minimum", K::Number, true},
-      {"maximum", K::Number, true},
-      {"step", K::Number, false}}},
-    {"mirror", {{"questionid", K::Number, true}, {"varid", K::Storage, true}}},
-    {"date",
-     {{"questionid", K::Number, true},
-      {"prompt", K::StringId, true},
-      {"help", K::StringId, true},
-      {"flags", K::Flags, false}}},
-    {"time",
-     {{"questionid", K::Number, true},
-      {"prompt", K::StringId, true},
-      {"help", K::StringId, true},
-      {"flags", K::Flags, false}}},
-    {"default", {{"defaultstore", K::Name, false}}},
-    {"label", {}},
-    {"suppressif", {}},
-    {"grayoutif", {}},
-    {"disableif", {}},
+// The attributes of every statement keyword, one row per keyword.
+constexpr AttributeRule kGuidRules[] = {{"value", K::GuidRef, true}};
+constexpr AttributeRule kVarStoreRules[] = {
+    {"varid", K::Number, true}, {"size", K::Number, true}, {"guid", K::GuidRef, true}};
+constexpr AttributeRule kFormSetRules[] = {
+    {"guid", K::GuidRef, true},       {"title", K::StringId, true}, {"help", K::StringId, true},
+    {"classguid", K::GuidList, false}, {"class", K::Number, false},  {"subclass", K::Number, false}};
+constexpr AttributeRule kDefaultStoreRules[] = {{"prompt", K::StringId, true}, {"attribute", K::Number, true}};
+constexpr AttributeRule kFormRules[] = {{"formid", K::Number, true}, {"title", K::StringId, true}};
+constexpr AttributeRule kSubtitleRules[] = {
+    {"text", K::StringId, true}, {"help", K::StringId, true}, {"flags", K::Flags, false}};
+constexpr AttributeRule kTextRules[] = {
+    {"prompt", K::StringId, true}, {"help", K::StringId, true}, {"text", K::StringId, false}};
+constexpr AttributeRule kGotoRules[] = {{"prompt", K::StringId, true},
+                                        {"help", K::StringId, true},
+                                        {"questionid", K::Number, true},
+                                        {"flags", K::Flags, false}};
+constexpr AttributeRule kActionRules[] = {{"questionid", K::Number, true},
+                                          {"prompt", K::StringId, true},
+                                          {"help", K::StringId, true},
+                                          {"flags", K::Flags, false},
+                                          {"config", K::StringId, false}};
+constexpr AttributeRule kOneOfRules[] = {{"questionid", K::Number, true}, {"varid", K::Storage, true},
+                                         {"prompt", K::StringId, true},   {"help", K::StringId, true},
+                                         {"flags", K::Flags, false},      {"minimum", K::Number, false},
+                                         {"maximum", K::Number, false},   {"step", K::Number, false}};
+constexpr AttributeRule kOptionRules[] = {
+    {"text", K::StringId, true}, {"value", K::Number, true}, {"flags", K::Flags, false}};
+constexpr AttributeRule kCheckBoxRules[] = {{"questionid", K::Number, true},
+                                            {"varid", K::Storage, true},
+                                            {"prompt", K::StringId, true},
+                                            {"help", K::StringId, true},
+                                            {"flags", K::Flags, false}};
+constexpr AttributeRule kNumericRules[] = {{"questionid", K::Number, true}, {"varid", K::Storage, true},
+                                           {"prompt", K::StringId, true},   {"help", K::StringId, true},
+                                           {"flags", K::Flags, false},      {"minimum", K::Number, true},
+                                           {"maximum", K::Number, true},    {"step", K::Number, false}};
+constexpr AttributeRule kMirrorRules[] = {{"questionid", K::Number, true}, {"varid", K::Storage, true}};
+constexpr AttributeRule kDateTimeRules[] = {{"questionid", K::Number, true},
+                                            {"prompt", K::StringId, true},
+                                            {"help", K::StringId, true},
+                                            {"flags", K::Flags, false}};
+constexpr AttributeRule kDefaultRules[] = {{"defaultstore", K::Name, false}};
+
+struct KeywordRules {
+  Keyword keyword;
+  std::span<const AttributeRule> rules;
 };
+
+constexpr KeywordRules kRules[] = {
+    {Keyword::Guid, kGuidRules},
+    {Keyword::VarStore, kVarStoreRules},
+    {Keyword::DefaultStore, kDefaultStoreRules},
+    {Keyword::FormSet, kFormSetRules},
+    {Keyword::Form, kFormRules},
+    {Keyword::Subtitle, kSubtitleRules},
+    {Keyword::Text, kTextRules},
+    {Keyword::Goto, kGotoRules},
+    {Keyword::Action, kActionRules},
+    {Keyword::OneOf, kOneOfRules},
+    {Keyword::Option, kOptionRules},
+    {Keyword::CheckBox, kCheckBoxRules},
+    {Keyword::Numeric, kNumericRules},
+    {Keyword::Mirror, kMirrorRules},
+    {Keyword::Date, kDateTimeRules},
+    {Keyword::Time, kDateTimeRules},
+    {Keyword::Default, kDefaultRules},
+    {Keyword::Label, {}},
+    {Keyword::SuppressIf, {}},
+    {Keyword::GrayOutIf, {}},
+    {Keyword::DisableIf, {}},
+};
+static_assert(RowsInKeywordOrder(kRules), "one row of attribute rules per keyword, in the order of the enum");
 
 const char *KindText(AttributeKind kind) {
   switch (kind) {
@@ -120,13 +124,10 @@ bool Fits(AttributeKind kind, const syntax::Value &value) {
 
 }  // namespace
 
-const std::vector<AttributeRule> *RulesFor(const std::string &keyword) {
-  auto found = kRules.find(keyword);
-  return found == kRules.end() ? nullptr : &found->second;
-}
+std::span<const AttributeRule> RulesFor(Keyword keyword) { return kRules[static_cast<size_t>(keyword)].rules; }
 
-Attributes::Attributes(const syntax::Statement &statement, const std::vector<AttributeRule> &rules,
-                       Reporter &reporter) {
+Attributes::Attributes(const syntax::Statement &statement, Reporter &reporter) {
+  const std::span<const AttributeRule> rules = RulesFor(statement.kind);
   for (const syntax::Attribute &attribute : statement.attributes) {
     const AttributeRule *rule = nullptr;
     for (const AttributeRule &candidate : rules) {

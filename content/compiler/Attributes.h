@@ -1,6 +1,7 @@
 // The attributes that each statement takes, and checked access to them.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,13 @@ struct AttributeRule {
   bool required;
 };
 
-// The checked attributes of one statement. Construction reports unknown,
+// The checked attributes of one statement, by the rules of its keyword.
+// Construction reports unknown,
 // repeated, missing and ill-typed attributes; the getters then return the
 // value of a key or null when it is absent or was rejected.
 class Attributes {
  public:
-  Attributes(const syntax::Statement &statement, const std::vector<AttributeRule> &rules, Reporter &reporter);
+  Attributes(const syntax::Statement &statement, Reporter &reporter);
 
   const syntax::Value *Get(const char *key) const;
   bool ok() const { return ok_; }
@@ -40,8 +42,8 @@ class Attributes {
   bool ok_ = true;
 };
 
-// The attribute rules of a statement keyword; null for a keyword that takes
-// no attributes.
-const std::vector<AttributeRule> *RulesFor(const std::string &keyword);
+// The attribute rules of a statement keyword (empty for a keyword that
+// takes none).
+std::span<const AttributeRule> RulesFor(Keyword keyword);
 
 }  // namespace setupcc

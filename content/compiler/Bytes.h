@@ -26,8 +26,9 @@ class ByteWriter {
   // A packed wire record, byte for byte.
   template <typename Record>
   void Put(const Record &record) {
-    const uint8_t *p = reinterpret_cast<const uint8_t *>(&record);
-    bytes_.insert(bytes_.end(), p, p + sizeof(Record));
+    const size_t at = bytes_.size();
+    bytes_.resize(at + sizeof(Record));
+    std::memcpy(bytes_.data() + at, &record, sizeof(Record));
   }
   void PatchU32(size_t offset, uint32_t value) {
     for (size_t i = 0; i < 4; ++i) bytes_[offset + i] = static_cast<uint8_t>(value >> (8 * i));

@@ -2,16 +2,17 @@
 #include <set>
 
 #include "content/compiler/FormSetChecker.h"
+#include "platform/HiiPackage.h"
 
 namespace setupcc {
 
 namespace {
 
-constexpr uint8_t kDisplayUintDec = 0x10;
-constexpr uint8_t kTypeBoolean = 0x04;
-constexpr uint8_t kTypeTime = 0x05;
-constexpr uint8_t kTypeDate = 0x06;
-constexpr uint8_t kOptionDefault = 0x10;
+constexpr uint8_t kDisplayUintDec = EFI_IFR_DISPLAY_UINT_DEC;
+constexpr uint8_t kTypeBoolean = EFI_IFR_TYPE_BOOLEAN;
+constexpr uint8_t kTypeTime = EFI_IFR_TYPE_TIME;
+constexpr uint8_t kTypeDate = EFI_IFR_TYPE_DATE;
+constexpr uint8_t kOptionDefault = EFI_IFR_OPTION_DEFAULT;
 
 // EFI_IFR_TYPE_NUM_SIZE_8.._64 and the size bits of the numeric flags
 // both count 1, 2, 4, 8 bytes as 0, 1, 2, 3.
@@ -47,7 +48,7 @@ model::QuestionHeader FormSetChecker::Question(const Attributes &attributes, uin
 
 model::Subtitle FormSetChecker::LowerSubtitle(const syntax::Statement &statement, const Attributes &attributes) {
   return model::Subtitle{StringId(attributes.Get("text")), StringId(attributes.Get("help")),
-                         Flags(attributes, statement.keyword.text).op};
+                         Flags(attributes, statement.kind).op};
 }
 
 model::Text FormSetChecker::LowerText(const Attributes &attributes) {
@@ -63,14 +64,14 @@ model::Ref FormSetChecker::LowerGoto(const syntax::Statement &statement, const A
     ref.formId = static_cast<uint16_t>(Number(&*statement.head, 2));
     gotoTargets_.emplace_back(statement.head->number, statement.head->location);
   }
-  ref.question = Question(attributes, Flags(attributes, "goto").question, nullptr);
+  ref.question = Question(attributes, Flags(attributes, statement.kind).question, nullptr);
   return ref;
 }
 
 model::Action FormSetChecker::LowerAction(const syntax::Statement &statement, const Attributes &attributes) {
   for (const syntax::Statement &inner : statement.body) NotAllowed(inner, "inside an action");
   model::Action action;
-  action.question = Question(attributes, Flags(attributes, "action").question, nullptr);
+  action.question = Question(attributes, Flags(attributes, statement.kind).question, nullptr);
   action.config = StringId(attributes.Get("config"));
   return action;
 }
@@ -93,7 +94,7 @@ model::OneOf FormSetChecker::LowerOneOf(const syntax::Statement &statement, cons
   std::optional<BoundStorage> bound = varid ? Storage(varid->storage, true) : std::nullopt;
   bound = Allowed(bound, varid, "oneof", {1, 2, 4, 8}, "1, 2, 4 or 8", reporter_);
   uint8_t width = bound ? bound->width : 1;
-  FlagBits flags = Flags(attributes, "oneof");
+  FlagBits flags = Flags(attributes, statement.kind);
   model::OneOf oneOf;
   oneOf.range.question = Question(attributes, flags.question, bound ? &*bound : nullptr);
   oneOf.range.flags = static_cast<uint8_t>(SizeCode(width) | (flags.displayGiven ? flags.op : kDisplayUintDec));
@@ -101,11 +102,11 @@ model::OneOf FormSetChecker::LowerOneOf(const syntax::Statement &statement, cons
   std::set<uint64_t> values;
   int defaults = 0;
   for (const syntax::Statement &inner : statement.body) {
-    if (inner.keyword.text == "default") {
+    if (inner.kind == Keyword::Default) {
       if (auto value = LowerDefault(inner, SizeCode(width), width, nullptr)) oneOf.defaults.push_back(*value);
       continue;
     }
-    if (inner.keyword.text != "option") {
+    if (inner.kind != Keyword::Option) {
       NotAllowed(inner, "inside a one-of");
       continue;
     }
@@ -130,11 +131,11 @@ model::OneOf FormSetChecker::LowerOneOf(const syntax::Statement &statement, cons
 }
 
 std::optional<model::Option> FormSetChecker::LowerOption(const syntax::Statement &statement, uint8_t width) {
-  Attributes attributes(statement, *RulesFor("option"), reporter_);
+  Attributes attributes(statement, reporter_);
   if (!attributes.ok()) return std::nullopt;
   model::Option option;
   option.text = StringId(attributes.Get("text"));
-  option.flags = Flags(attributes, "option").op;
+  option.flags = Flags(attributes, statement.kind).op;
   option.value.type = SizeCode(width);
   option.value.number = Number(attributes.Get("value"), width);
   return option;
@@ -152,7 +153,7 @@ model::Numeric FormSetChecker::LowerNumeric(const syntax::Statement &statement, 
   std::optional<BoundStorage> bound = varid ? Storage(varid->storage, true) : std::nullopt;
   bound = Allowed(bound, varid, "numeric", {1, 2, 4, 8}, "1, 2, 4 or 8", reporter_);
   uint8_t width = bound ? bound->width : 1;
-  FlagBits flags = Flags(attributes, "numeric");
+  FlagBits flags = Flags(attributes, statement.kind);
   model::Numeric numeric;
   numeric.range.question = Question(attributes, flags.question, bound ? &*bound : nullptr);
   numeric.range.flags = static_cast<uint8_t>(SizeCode(width) | (flags.displayGiven ? flags.op : kDisplayUintDec));
@@ -184,7 +185,7 @@ model::CheckBox FormSetChecker::LowerCheckBox(const syntax::Statement &statement
   const syntax::Value *varid = attributes.Get("varid");
   std::optional<BoundStorage> bound = varid ? Storage(varid->storage, true) : std::nullopt;
   bound = Allowed(bound, varid, "checkbox", {1}, "1", reporter_);
-  FlagBits flags = Flags(attributes, "checkbox");
+  FlagBits flags = Flags(attributes, statement.kind);
   model::CheckBox checkBox;
   checkBox.question = Question(attributes, flags.question, bound ? &*bound : nullptr);
   checkBox.flags = flags.op;
@@ -194,8 +195,8 @@ model::CheckBox FormSetChecker::LowerCheckBox(const syntax::Statement &statement
 
 model::DateTime FormSetChecker::LowerDateTime(const syntax::Statement &statement, const Attributes &attributes) {
   model::DateTime question;
-  question.isTime = statement.keyword.text == "time";
-  FlagBits flags = Flags(attributes, statement.keyword.text);
+  question.isTime = statement.kind == Keyword::Time;
+  FlagBits flags = Flags(attributes, statement.kind);
   question.question = Question(attributes, flags.question, nullptr);
   question.flags = flags.op;
   question.defaults = LowerDefaults(statement, question.isTime ? kTypeTime : kTypeDate, 0, nullptr);
@@ -214,7 +215,7 @@ std::vector<model::Default> FormSetChecker::LowerDefaults(const syntax::Statemen
                                                           uint8_t width, const model::Ranged *range) {
   std::vector<model::Default> defaults;
   for (const syntax::Statement &inner : parent.body) {
-    if (inner.keyword.text != "default") {
+    if (inner.kind != Keyword::Default) {
       std::string where = "inside a " + parent.keyword.text;
       NotAllowed(inner, where.c_str());
       continue;
@@ -229,7 +230,7 @@ std::vector<model::Default> FormSetChecker::LowerDefaults(const syntax::Statemen
 // year/month/day for a date, hour:minute:second for a time.
 std::optional<model::Default> FormSetChecker::LowerDefault(const syntax::Statement &statement, uint8_t type,
                                                            uint8_t width, const model::Ranged *range) {
-  Attributes attributes(statement, *RulesFor("default"), reporter_);
+  Attributes attributes(statement, reporter_);
   if (!statement.head) {
     reporter_.Report(Diag::HeadValueMissing, statement.keyword.location, {"default", "'=' and a value"});
     return std::nullopt;
@@ -242,7 +243,7 @@ std::optional<model::Default> FormSetChecker::LowerDefault(const syntax::Stateme
       reporter_.Report(Diag::UnknownDefaultStore, store->location, {store->text});
       return std::nullopt;
     }
-    result.defaultId = found->second;
+    result.defaultId = found->second.id;
   }
   std::optional<uint64_t> value = type == kTypeDate   ? DateValue(*statement.head)
                                   : type == kTypeTime ? TimeValue(*statement.head)

@@ -10,13 +10,12 @@ constexpr size_t kMaxClassGuids = 3;   // two bits of the form set's flags
 constexpr size_t kVarStoreFixedBytes = 22;  // header, GUID, id, size
 constexpr size_t kMaxOpcodeLength = 127;
 
-const char *ConditionWord(model::Condition::Kind kind) {
-  switch (kind) {
-    case model::Condition::Kind::SuppressIf: return "suppressif";
-    case model::Condition::Kind::GrayOutIf: return "grayoutif";
-    case model::Condition::Kind::DisableIf: return "disableif";
+model::Condition::Kind ConditionKind(Keyword keyword) {
+  switch (keyword) {
+    case Keyword::GrayOutIf: return model::Condition::Kind::GrayOutIf;
+    case Keyword::DisableIf: return model::Condition::Kind::DisableIf;
+    default: return model::Condition::Kind::SuppressIf;
   }
-  return "";
 }
 
 const syntax::Value *RawAttribute(const syntax::Statement &statement, const char *key, syntax::ValueKind kind) {
@@ -42,26 +41,28 @@ std::optional<uint16_t> StringNames::Find(const std::string &name) const {
 // ---------------------------------------------------------------------------
 void Declarations::Add(const syntax::File &file, Reporter &reporter) {
   for (const syntax::Statement &statement : file.statements) {
-    const std::string &keyword = statement.keyword.text;
     if (statement.broken) continue;
-    if (keyword == "guid") {
+    if (statement.kind == Keyword::Guid) {
       AddGuid(statement, reporter);
-    } else if (keyword == "varstore") {
+    } else if (statement.kind == Keyword::VarStore) {
       AddStore(statement, reporter);
-    } else if (keyword != "formset") {
-      reporter.Report(Diag::NotAllowedHere, statement.keyword.location, {keyword, "outside a form set"});
+    } else if (statement.kind != Keyword::FormSet) {
+      reporter.Report(Diag::NotAllowedHere, statement.keyword.location, {statement.keyword.text, "outside a form set"});
     }
   }
 }
 
 bool Declarations::Claim(const syntax::Name &name, Reporter &reporter) {
   auto [first, inserted] = declaredAt_.emplace(name.text, name.location);
-  if (!inserted) reporter.Report(Diag::Redeclared, name.location, {name.text, first->second.Format()});
+  if (!inserted) {
+    reporter.Report(Diag::Redeclared, name.location, {name.text})
+        .AddNote(Diag::FirstDeclaredHere, first->second, {name.text});
+  }
   return inserted;
 }
 
 void Declarations::AddGuid(const syntax::Statement &statement, Reporter &reporter) {
-  Attributes attributes(statement, *RulesFor("guid"), reporter);
+  Attributes attributes(statement, reporter);
   const syntax::Value *value = attributes.Get("value");
   if (!statement.head || value == nullptr || value->kind != syntax::ValueKind::Guid) return;
   syntax::Name name{statement.head->text, statement.head->location};
@@ -78,7 +79,7 @@ void Declarations::AddStore(const syntax::Statement &statement, Reporter &report
     reporter.Report(Diag::VarStoreUseOutsideFormSet, name.location, {name.text});
     return;
   }
-  Attributes attributes(statement, *RulesFor("varstore"), reporter);
+  Attributes attributes(statement, reporter);
   if (!attributes.ok()) return;
   const syntax::Value *id = attributes.Get("varid");
   const syntax::Value *size = attributes.Get("size");
@@ -129,7 +130,7 @@ std::optional<model::FormSet> CheckFormSet(const syntax::Statement &formset, con
 
 std::optional<model::FormSet> FormSetChecker::Run(const syntax::Statement &formset) {
   size_t errorsBefore = reporter_.Count();
-  Attributes attributes(formset, *RulesFor("formset"), reporter_);
+  Attributes attributes(formset, reporter_);
   model::FormSet result;
   if (const syntax::Value *guid = attributes.Get("guid")) result.guid = GuidOf(*guid);
   result.title = StringId(attributes.Get("title"));
@@ -140,7 +141,7 @@ std::optional<model::FormSet> FormSetChecker::Run(const syntax::Statement &forms
     }
     for (const syntax::Value &each : classes->flags) result.classGuids.push_back(GuidOf(each));
     if (result.classGuids.size() > kMaxClassGuids) {
-      reporter_.Report(Diag::AttributeKind, classes->location, {"classguid", "at most three GUIDs"});
+      reporter_.Report(Diag::TooManyClassGuids, classes->location, {std::to_string(result.classGuids.size())});
     }
   }
   if (const syntax::Value *value = attributes.Get("class")) result.classValue = static_cast<uint16_t>(Number(value, 2));
@@ -161,8 +162,8 @@ std::optional<model::FormSet> FormSetChecker::Run(const syntax::Statement &forms
 void FormSetChecker::CollectDeclarations(const std::vector<syntax::Statement> &body) {
   for (const syntax::Statement &statement : body) {
     if (statement.broken) continue;
-    if (statement.keyword.text == "varstore") UseStore(statement);
-    if (statement.keyword.text == "defaultstore") DeclareDefaultStore(statement);
+    if (statement.kind == Keyword::VarStore) UseStore(statement);
+    if (statement.kind == Keyword::DefaultStore) DeclareDefaultStore(statement);
   }
 }
 
@@ -200,8 +201,11 @@ void FormSetChecker::DeclareDefaultStore(const syntax::Statement &statement) {
   }
   const syntax::Value &name = *statement.head;
   const syntax::Value *id = RawAttribute(statement, "attribute", syntax::ValueKind::Number);
-  if (!defaultStores_.emplace(name.text, id != nullptr ? static_cast<uint16_t>(id->number) : 0).second) {
-    reporter_.Report(Diag::Redeclared, name.location, {name.text, "an earlier defaultstore of this form set"});
+  const uint16_t number = id != nullptr ? static_cast<uint16_t>(id->number) : 0;
+  auto [first, inserted] = defaultStores_.emplace(name.text, DefaultStoreEntry{number, name.location});
+  if (!inserted) {
+    reporter_.Report(Diag::Redeclared, name.location, {name.text})
+        .AddNote(Diag::FirstDeclaredHere, first->second.declaredAt, {name.text});
   }
 }
 
@@ -214,7 +218,8 @@ void FormSetChecker::CollectQuestions(const std::vector<syntax::Statement> &body
     if (id != nullptr) {
       auto [first, inserted] = questions_.emplace(id->number, id->location);
       if (!inserted) {
-        reporter_.Report(Diag::DuplicateQuestionId, id->location, {Hex16(id->number), first->second.Format()});
+        reporter_.Report(Diag::DuplicateQuestionId, id->location, {Hex16(id->number)})
+            .AddNote(Diag::FirstUsedHere, first->second, {"question id " + Hex16(id->number)});
       }
       const syntax::Value *storage = RawAttribute(statement, "varid", syntax::ValueKind::Storage);
       std::optional<BoundStorage> bound = storage != nullptr ? Storage(storage->storage, false) : std::nullopt;
@@ -236,40 +241,44 @@ void FormSetChecker::NotAllowed(const syntax::Statement &statement, const char *
 
 void FormSetChecker::LowerItem(const syntax::Statement &item, Where where, bool inDisableTrue,
                                std::vector<model::Statement> &out) {
-  const std::string &keyword = item.keyword.text;
+  const Keyword keyword = item.kind;
   bool inForm = where == Where::FormBody;
   if (item.broken) return;
-  if (keyword == "formset" || keyword == "guid") return NotAllowed(item, "inside a form set");
-  if (keyword == "option" || keyword == "default") return NotAllowed(item, "outside the question it belongs to");
-  if (keyword == "varstore" || keyword == "defaultstore") {
+  if (keyword == Keyword::FormSet || keyword == Keyword::Guid) return NotAllowed(item, "inside a form set");
+  if (keyword == Keyword::Option || keyword == Keyword::Default) {
+    return NotAllowed(item, "outside the question it belongs to");
+  }
+  if (keyword == Keyword::VarStore || keyword == Keyword::DefaultStore) {
     if (where != Where::FormSetBody) return NotAllowed(item, "inside a form or a condition");
     if (formSeen_) {
-      reporter_.Report(Diag::DeclarationAfterForm, item.keyword.location, {keyword});
+      reporter_.Report(Diag::DeclarationAfterForm, item.keyword.location, {item.keyword.text});
       return;
     }
-    if (keyword == "varstore") {
+    if (keyword == Keyword::VarStore) {
       auto found = item.head ? stores_.find(item.head->text) : stores_.end();
       if (found != stores_.end() && item.attributes.empty()) out.push_back({*found->second});
     } else if (item.head) {
-      Attributes attributes(item, *RulesFor("defaultstore"), reporter_);
+      Attributes attributes(item, reporter_);
       uint16_t id = static_cast<uint16_t>(Number(attributes.Get("attribute"), 2));
       out.push_back({model::DefaultStore{StringId(attributes.Get("prompt")), id}});
     }
     return;
   }
-  if (item.condition || keyword == "suppressif" || keyword == "grayoutif" || keyword == "disableif") {
+  if (item.condition || IsCondition(keyword)) {
     Where inner = where == Where::FormSetBody ? Where::FormSetCondition : where;
     out.push_back({LowerCondition(item, inner, inDisableTrue)});
     return;
   }
-  Attributes attributes(item, *RulesFor(keyword), reporter_);
-  if (keyword == "form") {
+  Attributes attributes(item, reporter_);
+  if (keyword == Keyword::Form) {
     if (inForm) return NotAllowed(item, "inside a form");
     out.push_back({LowerForm(item, attributes)});
     return;
   }
   if (!inForm) return NotAllowed(item, "outside a form");
-  out.push_back(LowerSimple(item, attributes, inDisableTrue));
+  if (std::optional<model::Statement> lowered = LowerSimple(item, attributes, inDisableTrue)) {
+    out.push_back(std::move(*lowered));
+  }
 }
 
 model::Form FormSetChecker::LowerForm(const syntax::Statement &statement, const Attributes &attributes) {
@@ -279,7 +288,8 @@ model::Form FormSetChecker::LowerForm(const syntax::Statement &statement, const 
     form.formId = static_cast<uint16_t>(Number(id, 2));
     auto [first, inserted] = forms_.emplace(id->number, id->location);
     if (!inserted) {
-      reporter_.Report(Diag::DuplicateFormId, id->location, {Hex16(id->number), first->second.Format()});
+      reporter_.Report(Diag::DuplicateFormId, id->location, {Hex16(id->number)})
+          .AddNote(Diag::FirstUsedHere, first->second, {"form id " + Hex16(id->number)});
     }
   }
   form.title = StringId(attributes.Get("title"));
@@ -290,10 +300,7 @@ model::Form FormSetChecker::LowerForm(const syntax::Statement &statement, const 
 model::Condition FormSetChecker::LowerCondition(const syntax::Statement &statement, Where where,
                                                 bool inDisableTrue) {
   model::Condition condition;
-  for (auto kind : {model::Condition::Kind::SuppressIf, model::Condition::Kind::GrayOutIf,
-                    model::Condition::Kind::DisableIf}) {
-    if (statement.keyword.text == ConditionWord(kind)) condition.kind = kind;
-  }
+  condition.kind = ConditionKind(statement.kind);
   if (statement.condition) condition.expr = LowerExpr(*statement.condition);
   bool disablesAll =
       condition.kind == model::Condition::Kind::DisableIf && condition.expr.kind == model::Expr::Kind::True;
@@ -301,19 +308,35 @@ model::Condition FormSetChecker::LowerCondition(const syntax::Statement &stateme
   return condition;
 }
 
-model::Statement FormSetChecker::LowerSimple(const syntax::Statement &statement, const Attributes &attributes,
-                                             bool inDisableTrue) {
-  const std::string &keyword = statement.keyword.text;
-  if (keyword == "subtitle") return {LowerSubtitle(statement, attributes)};
-  if (keyword == "text") return {LowerText(attributes)};
-  if (keyword == "goto") return {LowerGoto(statement, attributes)};
-  if (keyword == "action") return {LowerAction(statement, attributes)};
-  if (keyword == "oneof") return {LowerOneOf(statement, attributes)};
-  if (keyword == "numeric") return {LowerNumeric(statement, attributes)};
-  if (keyword == "mirror") return {LowerMirror(statement, attributes, inDisableTrue)};
-  if (keyword == "checkbox") return {LowerCheckBox(statement, attributes)};
-  if (keyword == "date" || keyword == "time") return {LowerDateTime(statement, attributes)};
-  return {LowerLabel(statement)};
+std::optional<model::Statement> FormSetChecker::LowerSimple(const syntax::Statement &statement,
+                                                            const Attributes &attributes, bool inDisableTrue) {
+  switch (statement.kind) {
+    case Keyword::Subtitle: return model::Statement{LowerSubtitle(statement, attributes)};
+    case Keyword::Text: return model::Statement{LowerText(attributes)};
+    case Keyword::Goto: return model::Statement{LowerGoto(statement, attributes)};
+    case Keyword::Action: return model::Statement{LowerAction(statement, attributes)};
+    case Keyword::OneOf: return model::Statement{LowerOneOf(statement, attributes)};
+    case Keyword::Numeric: return model::Statement{LowerNumeric(statement, attributes)};
+    case Keyword::Mirror: return model::Statement{LowerMirror(statement, attributes, inDisableTrue)};
+    case Keyword::CheckBox: return model::Statement{LowerCheckBox(statement, attributes)};
+    case Keyword::Date:
+    case Keyword::Time: return model::Statement{LowerDateTime(statement, attributes)};
+    case Keyword::Label: return model::Statement{LowerLabel(statement)};
+    // LowerItem places these before it gets here; should one come, it is
+    // refused, never lowered into something else.
+    case Keyword::Guid:
+    case Keyword::VarStore:
+    case Keyword::DefaultStore:
+    case Keyword::FormSet:
+    case Keyword::Form:
+    case Keyword::Option:
+    case Keyword::Default:
+    case Keyword::SuppressIf:
+    case Keyword::GrayOutIf:
+    case Keyword::DisableIf: break;
+  }
+  NotAllowed(statement, "inside a form");
+  return std::nullopt;
 }
 
 // ---------------------------------------------------------------------------
@@ -377,7 +400,7 @@ std::optional<BoundStorage> FormSetChecker::Storage(const syntax::StorageRef &re
   return BoundStorage{store->id, static_cast<uint16_t>(ref.first), static_cast<uint8_t>(width)};
 }
 
-FlagBits FormSetChecker::Flags(const Attributes &attributes, const std::string &keyword) {
+FlagBits FormSetChecker::Flags(const Attributes &attributes, Keyword keyword) {
   FlagBits bits;
   EvaluateFlags(attributes.Get("flags"), keyword, reporter_, bits);
   return bits;

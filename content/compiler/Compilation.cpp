@@ -30,13 +30,11 @@ const syntax::Statement *FormSetOf(const syntax::File &file, Reporter &reporter)
   const syntax::Statement *found = nullptr;
   size_t count = 0;
   for (const syntax::Statement &statement : file.statements) {
-    if (statement.keyword.text != "formset") continue;
+    if (statement.kind != Keyword::FormSet) continue;
     if (++count == 1) found = &statement;
   }
   if (count != 1) {
-    std::string text = "'" + file.source->path + "' holds " + std::to_string(count) +
-                       " formsets; a form set file holds exactly one";
-    reporter.Report(Diag::FormSetFileContent, SourceLocation{file.source, 0, 0}, {text});
+    reporter.Report(Diag::FormSetCount, SourceLocation{file.source, 0, 0}, {file.source->path, std::to_string(count)});
     return nullptr;
   }
   return found;
@@ -44,7 +42,7 @@ const syntax::Statement *FormSetOf(const syntax::File &file, Reporter &reporter)
 
 void RejectFormSets(const syntax::File &file, Reporter &reporter) {
   for (const syntax::Statement &statement : file.statements) {
-    if (statement.keyword.text == "formset") {
+    if (statement.kind == Keyword::FormSet) {
       reporter.Report(Diag::NotAllowedHere, statement.keyword.location,
                       {"formset", "in a declaration file; give it a file and block of its own"});
     }
@@ -65,7 +63,7 @@ std::optional<CompileOutput> Compile(const CompileInput &input, Reporter &report
   CompileOutput output;
   output.languages = ReadLanguages(input, reporter);
   if (output.languages.empty()) {
-    reporter.Report(Diag::BadCommandLine, SourceLocation{}, {"no string source given"});
+    reporter.Report(Diag::NoStringSource, SourceLocation{});
     return std::nullopt;
   }
   StringNames names(output.languages[0]);

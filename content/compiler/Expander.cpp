@@ -11,7 +11,7 @@ namespace {
 
 using TokenList = std::vector<Token>;
 using Bindings = std::map<std::string, TokenList>;
-using Note = std::shared_ptr<const std::string>;
+using Note = std::shared_ptr<const Expansion>;
 
 struct Macro {
   std::vector<std::string> params;
@@ -49,10 +49,9 @@ size_t FindClose(const TokenList &t, size_t from, size_t end, const char *open, 
 }
 
 Note MakeNote(const SourceLocation &at, const std::string &binding, const Note &outer) {
-  std::string text = "from " + at.Format();
-  if (!binding.empty()) text += ", " + binding;
-  if (outer) text += ", " + *outer;
-  return std::make_shared<const std::string>(std::move(text));
+  SourceLocation plain = at;
+  plain.expansion = nullptr;
+  return std::make_shared<const Expansion>(Expansion{plain, binding, outer});
 }
 
 Token NumberToken(uint64_t value, const SourceLocation &location) {
@@ -243,8 +242,7 @@ class Expander {
       // argument list; only one that opens with a number must be numeric.
       if (tokens[i].kind == TokenKind::Number && reader.usedOperator()) {
         const Token &bad = tokens[reader.failedAt()];
-        reporter_.Report(Diag::BadExpression, bad.location,
-                         {Describe(bad) + " cannot stand in a numeric expression"});
+        reporter_.Report(Diag::NotInExpression, bad.location, {Describe(bad)});
         out.push_back(NumberToken(0, tokens[i].location));
         i = reader.failedAt() + 1;
         continue;
@@ -257,11 +255,11 @@ class Expander {
 
   uint64_t Checked(const ExpressionReader &reader, const Token &first) {
     if (reader.overflow() || reader.value() > static_cast<__int128>(UINT64_MAX)) {
-      reporter_.Report(Diag::BadExpression, first.location, {"expression does not fit in 64 bits"});
+      reporter_.Report(Diag::ExpressionTooLarge, first.location);
       return 0;
     }
     if (reader.value() < 0) {
-      reporter_.Report(Diag::BadExpression, first.location, {"expression gives a negative number"});
+      reporter_.Report(Diag::ExpressionNegative, first.location);
       return 0;
     }
     return static_cast<uint64_t>(reader.value());
@@ -286,7 +284,8 @@ class Expander {
     if (!MacroHeader(t, pos + 1, headerEnd, name, macro.params)) return after;
     auto [first, inserted] = macros_.emplace(name, macro);
     if (!inserted) {
-      reporter_.Report(Diag::Redeclared, t[pos + 1].location, {name, first->second.location.Format()});
+      reporter_.Report(Diag::Redeclared, t[pos + 1].location, {name})
+          .AddNote(Diag::FirstDeclaredHere, first->second.location, {name});
       return after;
     }
     first->second.body.assign(t.begin() + static_cast<long>(headerEnd), t.begin() + static_cast<long>(close));
@@ -354,7 +353,7 @@ class Expander {
     uint64_t first = bounds[0].number;
     uint64_t last = bounds[2].number;
     if (last >= first && last - first >= kMaxIterations) {
-      reporter_.Report(Diag::BadExpression, bounds[0].location, {"loop runs more than 65536 times"});
+      reporter_.Report(Diag::LoopTooLong, bounds[0].location, {std::to_string(kMaxIterations)});
       return after;
     }
     for (uint64_t value = first; value <= last && last >= first; ++value) {

@@ -1,6 +1,8 @@
 #include "content/compiler/Flags.h"
 
-#include <vector>
+#include <span>
+
+#include "platform/HiiPackage.h"
 
 namespace setupcc {
 
@@ -14,75 +16,100 @@ struct FlagRule {
   uint8_t bits;
 };
 
-const std::vector<FlagRule> kQuestionFlags = {
-    {"READ_ONLY", Target::Question, 0x01},
-    {"INTERACTIVE", Target::Question, 0x04},
-    {"RESET_REQUIRED", Target::Question, 0x10},
-    {"RECONNECT_REQUIRED", Target::Question, 0x40},
+// The bits are those of the IFR opcodes (platform/HiiPackage.h).
+constexpr FlagRule kQuestionFlags[] = {
+    {"READ_ONLY", Target::Question, EFI_IFR_FLAG_READ_ONLY},
+    {"INTERACTIVE", Target::Question, EFI_IFR_FLAG_CALLBACK},
+    {"RESET_REQUIRED", Target::Question, EFI_IFR_FLAG_RESET_REQUIRED},
+    {"RECONNECT_REQUIRED", Target::Question, EFI_IFR_FLAG_RECONNECT_REQUIRED},
 };
 
-const std::vector<FlagRule> kDisplayFlags = {
-    {"DISPLAY_INT_DEC", Target::Display, 0x00},
-    {"DISPLAY_UINT_DEC", Target::Display, 0x10},
-    {"DISPLAY_UINT_HEX", Target::Display, 0x20},
+constexpr FlagRule kDisplayFlags[] = {
+    {"DISPLAY_INT_DEC", Target::Display, EFI_IFR_DISPLAY_INT_DEC},
+    {"DISPLAY_UINT_DEC", Target::Display, EFI_IFR_DISPLAY_UINT_DEC},
+    {"DISPLAY_UINT_HEX", Target::Display, EFI_IFR_DISPLAY_UINT_HEX},
 };
 
-const std::vector<FlagRule> kStorageFlags = {
-    {"STORAGE_NORMAL", Target::Op, 0x00},
-    {"STORAGE_TIME", Target::Op, 0x10},
-    {"STORAGE_WAKEUP", Target::Op, 0x20},
+// Date and time share the storage bits.
+static_assert(QF_DATE_STORAGE_TIME == QF_TIME_STORAGE_TIME && QF_DATE_STORAGE_WAKEUP == QF_TIME_STORAGE_WAKEUP);
+constexpr FlagRule kStorageFlags[] = {
+    {"STORAGE_NORMAL", Target::Op, QF_DATE_STORAGE_NORMAL},
+    {"STORAGE_TIME", Target::Op, QF_DATE_STORAGE_TIME},
+    {"STORAGE_WAKEUP", Target::Op, QF_DATE_STORAGE_WAKEUP},
 };
 
+constexpr FlagRule kSubtitleFlags[] = {{"HORIZONTAL", Target::Op, EFI_IFR_FLAGS_HORIZONTAL}};
+constexpr FlagRule kCheckBoxFlags[] = {
+    {"CHECKBOX_DEFAULT", Target::Op, EFI_IFR_CHECKBOX_DEFAULT},
+    {"CHECKBOX_DEFAULT_MFG", Target::Op, EFI_IFR_CHECKBOX_DEFAULT_MFG},
+};
+constexpr FlagRule kOptionFlags[] = {
+    {"DEFAULT", Target::Op, EFI_IFR_OPTION_DEFAULT},
+    {"MANUFACTURING", Target::Op, EFI_IFR_OPTION_DEFAULT_MFG},
+};
+constexpr FlagRule kDateFlags[] = {
+    {"YEAR_SUPPRESS", Target::Op, EFI_QF_DATE_YEAR_SUPPRESS},
+    {"MONTH_SUPPRESS", Target::Op, EFI_QF_DATE_MONTH_SUPPRESS},
+    {"DAY_SUPPRESS", Target::Op, EFI_QF_DATE_DAY_SUPPRESS},
+};
+constexpr FlagRule kTimeFlags[] = {
+    {"HOUR_SUPPRESS", Target::Op, QF_TIME_HOUR_SUPPRESS},
+    {"MINUTE_SUPPRESS", Target::Op, QF_TIME_MINUTE_SUPPRESS},
+    {"SECOND_SUPPRESS", Target::Op, QF_TIME_SECOND_SUPPRESS},
+};
+
+using Flags = std::span<const FlagRule>;
+
+// The flag names of every keyword, one row per keyword: its own names and
+// the shared lists it takes.
 struct KeywordFlags {
-  const char *keyword;
-  std::vector<const std::vector<FlagRule> *> shared;
-  std::vector<FlagRule> own;
+  Keyword keyword;
+  Flags lists[3];
 };
 
-const std::vector<KeywordFlags> kKeywordFlags = {
-    {"subtitle", {}, {{"HORIZONTAL", Target::Op, 0x01}}},
-    {"goto", {&kQuestionFlags}, {}},
-    {"action", {&kQuestionFlags}, {}},
-    {"checkbox",
-     {&kQuestionFlags},
-     {{"CHECKBOX_DEFAULT", Target::Op, 0x01}, {"CHECKBOX_DEFAULT_MFG", Target::Op, 0x02}}},
-    {"oneof", {&kQuestionFlags, &kDisplayFlags}, {}},
-    {"numeric", {&kQuestionFlags, &kDisplayFlags}, {}},
-    {"option", {}, {{"DEFAULT", Target::Op, 0x10}, {"MANUFACTURING", Target::Op, 0x20}}},
-    {"date",
-     {&kQuestionFlags, &kStorageFlags},
-     {{"YEAR_SUPPRESS", Target::Op, 0x01}, {"MONTH_SUPPRESS", Target::Op, 0x02}, {"DAY_SUPPRESS", Target::Op, 0x04}}},
-    {"time",
-     {&kQuestionFlags, &kStorageFlags},
-     {{"HOUR_SUPPRESS", Target::Op, 0x01},
-      {"MINUTE_SUPPRESS", Target::Op, 0x02},
-      {"SECOND_SUPPRESS", Target::Op, 0x04}}},
+constexpr KeywordFlags kKeywordFlags[] = {
+    {Keyword::Guid, {}},
+    {Keyword::VarStore, {}},
+    {Keyword::DefaultStore, {}},
+    {Keyword::FormSet, {}},
+    {Keyword::Form, {}},
+    {Keyword::Subtitle, {kSubtitleFlags}},
+    {Keyword::Text, {}},
+    {Keyword::Goto, {kQuestionFlags}},
+    {Keyword::Action, {kQuestionFlags}},
+    {Keyword::OneOf, {kQuestionFlags, kDisplayFlags}},
+    {Keyword::Option, {kOptionFlags}},
+    {Keyword::CheckBox, {kCheckBoxFlags, kQuestionFlags}},
+    {Keyword::Numeric, {kQuestionFlags, kDisplayFlags}},
+    {Keyword::Mirror, {}},
+    {Keyword::Date, {kDateFlags, kQuestionFlags, kStorageFlags}},
+    {Keyword::Time, {kTimeFlags, kQuestionFlags, kStorageFlags}},
+    {Keyword::Default, {}},
+    {Keyword::Label, {}},
+    {Keyword::SuppressIf, {}},
+    {Keyword::GrayOutIf, {}},
+    {Keyword::DisableIf, {}},
 };
+static_assert(RowsInKeywordOrder(kKeywordFlags), "one row of flag names per keyword, in the order of the enum");
 
-const FlagRule *FindFlag(const std::string &keyword, const std::string &name) {
-  for (const KeywordFlags &entry : kKeywordFlags) {
-    if (keyword != entry.keyword) continue;
-    for (const FlagRule &rule : entry.own) {
+const FlagRule *FindFlag(Keyword keyword, const std::string &name) {
+  for (Flags list : kKeywordFlags[static_cast<size_t>(keyword)].lists) {
+    for (const FlagRule &rule : list) {
       if (name == rule.name) return &rule;
-    }
-    for (const std::vector<FlagRule> *list : entry.shared) {
-      for (const FlagRule &rule : *list) {
-        if (name == rule.name) return &rule;
-      }
     }
   }
   return nullptr;
 }
 
-bool Apply(const syntax::Value &flag, const std::string &keyword, Reporter &reporter, FlagBits &bits) {
+bool Apply(const syntax::Value &flag, Keyword keyword, Reporter &reporter, FlagBits &bits) {
   if (flag.kind == syntax::ValueKind::Number) {
     if (flag.number == 0) return true;  // "flags = 0": none
-    reporter.Report(Diag::UnknownFlag, flag.location, {std::to_string(flag.number), keyword});
+    reporter.Report(Diag::UnknownFlag, flag.location, {std::to_string(flag.number), KeywordSpelling(keyword)});
     return false;
   }
   const FlagRule *rule = FindFlag(keyword, flag.text);
   if (rule == nullptr) {
-    reporter.Report(Diag::UnknownFlag, flag.location, {flag.text, keyword});
+    reporter.Report(Diag::UnknownFlag, flag.location, {flag.text, KeywordSpelling(keyword)});
     return false;
   }
   switch (rule->target) {
@@ -98,7 +125,7 @@ bool Apply(const syntax::Value &flag, const std::string &keyword, Reporter &repo
 
 }  // namespace
 
-bool EvaluateFlags(const syntax::Value *flags, const std::string &keyword, Reporter &reporter, FlagBits &bits) {
+bool EvaluateFlags(const syntax::Value *flags, Keyword keyword, Reporter &reporter, FlagBits &bits) {
   if (flags == nullptr) return true;
   if (flags->kind != syntax::ValueKind::Flags) return Apply(*flags, keyword, reporter, bits);
   bool ok = true;

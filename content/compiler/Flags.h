@@ -18,6 +18,6 @@ struct FlagBits {
 
 // Evaluates a flags attribute (null: none given) of a statement; false
 // after reporting an unknown flag.
-bool EvaluateFlags(const syntax::Value *flags, const std::string &keyword, Reporter &reporter, FlagBits &bits);
+bool EvaluateFlags(const syntax::Value *flags, Keyword keyword, Reporter &reporter, FlagBits &bits);
 
 }  // namespace setupcc

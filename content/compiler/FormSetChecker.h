@@ -43,7 +43,8 @@ class FormSetChecker {
   void LowerItem(const syntax::Statement &item, Where where, bool inDisableTrue, std::vector<model::Statement> &out);
   model::Form LowerForm(const syntax::Statement &statement, const Attributes &attributes);
   model::Condition LowerCondition(const syntax::Statement &statement, Where where, bool inDisableTrue);
-  model::Statement LowerSimple(const syntax::Statement &statement, const Attributes &attributes, bool inDisableTrue);
+  std::optional<model::Statement> LowerSimple(const syntax::Statement &statement, const Attributes &attributes,
+                                              bool inDisableTrue);
 
   // Questions (CheckQuestions.cpp).
   model::QuestionHeader Question(const Attributes &attributes, uint8_t flags, const BoundStorage *storage);
@@ -77,7 +78,7 @@ class FormSetChecker {
   uint64_t Number(const syntax::Value *value, uint8_t bytes, uint64_t absent = 0);
   Guid GuidOf(const syntax::Value &value);
   std::optional<BoundStorage> Storage(const syntax::StorageRef &ref, bool report);
-  FlagBits Flags(const Attributes &attributes, const std::string &keyword);
+  FlagBits Flags(const Attributes &attributes, Keyword keyword);
   void NotAllowed(const syntax::Statement &statement, const char *where);
 
   const Declarations &declarations_;
@@ -86,7 +87,11 @@ class FormSetChecker {
 
   std::map<std::string, const model::VarStore *> stores_;  // used by this form set
   std::map<uint16_t, std::string> storeIds_;
-  std::map<std::string, uint16_t> defaultStores_;
+  struct DefaultStoreEntry {
+    uint16_t id;
+    SourceLocation declaredAt;
+  };
+  std::map<std::string, DefaultStoreEntry> defaultStores_;
   std::map<std::tuple<uint16_t, uint16_t, uint8_t>, uint16_t> bindings_;  // first question on each storage
   std::map<uint64_t, SourceLocation> questions_;
   std::map<uint64_t, SourceLocation> forms_;

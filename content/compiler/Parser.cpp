@@ -10,50 +10,13 @@ namespace setupcc {
 
 namespace {
 
-// Every keyword that may start a statement, besides the block openers.
-constexpr const char *kSimpleStatements[] = {"guid",   "varstore", "defaultstore", "subtitle", "text",
-                                             "goto",   "option",   "default",      "label",    "mirror"};
-constexpr const char *kConditions[] = {"suppressif", "grayoutif", "disableif"};
-
 bool SameWord(const std::string &text, const char *word) {
   std::string lower(text);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   return lower == word;
 }
 
-template <typename List>
-bool Contains(const List &list, const std::string &word) {
-  for (const char *entry : list) {
-    if (word == entry) return true;
-  }
-  return false;
-}
-
-const char *CloserOf(const std::string &keyword) {
-  for (const BlockKeyword &block : BlockKeywords()) {
-    if (keyword == block.opens) return block.closes;
-  }
-  return nullptr;
-}
-
-bool IsCloser(const std::string &word) {
-  for (const BlockKeyword &block : BlockKeywords()) {
-    if (word == block.closes) return true;
-  }
-  return false;
-}
-
 }  // namespace
-
-const std::vector<BlockKeyword> &BlockKeywords() {
-  static const std::vector<BlockKeyword> blocks = {
-      {"formset", "endformset"}, {"form", "endform"},        {"oneof", "endoneof"},
-      {"checkbox", "endcheckbox"}, {"numeric", "endnumeric"}, {"action", "endaction"},
-      {"date", "enddate"},       {"time", "endtime"},        {"suppressif", "endif"},
-      {"grayoutif", "endif"},    {"disableif", "endif"},
-  };
-  return blocks;
-}
 
 syntax::File ParseFile(const SourceFile &file, Reporter &reporter) {
   Lexer lexer(file, reporter);
@@ -104,7 +67,7 @@ syntax::File Parser::Run() {
 std::vector<syntax::Statement> Parser::ParseStatements(std::vector<std::string> &closers) {
   std::vector<syntax::Statement> statements;
   while (!At(TokenKind::EndOfFile)) {
-    if (At(TokenKind::Identifier) && IsCloser(Peek().spelling)) {
+    if (At(TokenKind::Identifier) && IsCloserWord(Peek().spelling)) {
       if (std::find(closers.begin(), closers.end(), Peek().spelling) != closers.end()) break;
       reporter_.Report(Diag::StrayEnd, Peek().location, {Peek().spelling});
       SkipStatement();
@@ -118,8 +81,9 @@ std::vector<syntax::Statement> Parser::ParseStatements(std::vector<std::string> 
 
 bool Parser::ParseStatement(std::vector<std::string> &closers, syntax::Statement *out) {
   const Token &keyword = Peek();
-  const char *closer = keyword.kind == TokenKind::Identifier ? CloserOf(keyword.spelling) : nullptr;
-  if (closer == nullptr && !(keyword.kind == TokenKind::Identifier && Contains(kSimpleStatements, keyword.spelling))) {
+  std::optional<Keyword> kind =
+      keyword.kind == TokenKind::Identifier ? FindKeyword(keyword.spelling) : std::nullopt;
+  if (!kind) {
     if (keyword.kind == TokenKind::Identifier) {
       reporter_.Report(Diag::UnknownStatement, keyword.location, {keyword.spelling});
     } else {
@@ -128,6 +92,8 @@ bool Parser::ParseStatement(std::vector<std::string> &closers, syntax::Statement
     SkipStatement();
     return false;
   }
+  const char *closer = KeywordCloser(*kind);
+  out->kind = *kind;
   out->keyword = syntax::Name{keyword.spelling, keyword.location};
   Take();
   try {
@@ -156,12 +122,11 @@ bool Parser::ParseStatement(std::vector<std::string> &closers, syntax::Statement
 }
 
 void Parser::ParseHeader(syntax::Statement &statement) {
-  const std::string &keyword = statement.keyword.text;
-  if (Contains(kConditions, keyword)) {
+  if (IsCondition(statement.kind)) {
     statement.condition = ParseOr();
     return;
   }
-  if (keyword == "guid") {
+  if (statement.kind == Keyword::Guid) {
     const Token &name = Expect(TokenKind::Identifier, "the GUID's name");
     syntax::Value head;
     head.kind = syntax::ValueKind::Identifier;
@@ -177,7 +142,7 @@ void Parser::ParseHeader(syntax::Statement &statement) {
     statement.attributes.push_back(syntax::Attribute{syntax::Name{"value", value.location}, guid});
     return;
   }
-  if (keyword == "default" && At(TokenKind::Equal)) {
+  if (statement.kind == Keyword::Default && At(TokenKind::Equal)) {
     Take();
     statement.head = ParseValue();
     if (At(TokenKind::Comma)) {

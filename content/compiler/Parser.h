@@ -10,13 +10,6 @@
 
 namespace setupcc {
 
-// The statements that open a block and the keyword that closes each.
-struct BlockKeyword {
-  const char *opens;
-  const char *closes;
-};
-const std::vector<BlockKeyword> &BlockKeywords();
-
 class Parser {
  public:
   Parser(const SourceFile &file, std::vector<Token> tokens, Reporter &reporter)

@@ -13,6 +13,8 @@ struct SourceFile {
   std::string text;
 };
 
+struct Expansion;
+
 // A position in a source: line and column count from 1; the column counts
 // bytes, as editors that show UTF-8 sources by byte columns do.
 struct SourceLocation {
@@ -23,10 +25,20 @@ struct SourceLocation {
   uint32_t line = 0;
   uint32_t column = 0;
   // For text that a macro or loop expansion produced: where it was
-  // expanded, innermost first ("from Advanced.form:812:3, k = 4").
-  std::shared_ptr<const std::string> expansion;
+  // expanded, innermost step first.
+  std::shared_ptr<const Expansion> expansion;
 
   std::string Format() const;  // "path:line:column", or "path" without a line
+};
+
+// One step of an expansion: the place of the 'expand' statement or of the
+// 'for' loop (a location of its own, without expansion), the loop
+// variable's value for a loop ("k = 4"; empty for a macro), and the step
+// around it.
+struct Expansion {
+  SourceLocation at;
+  std::string binding;
+  std::shared_ptr<const Expansion> outer;
 };
 
 // Owns every source read during one compilation, so that locations stay

@@ -63,7 +63,8 @@ class StringLineReader {
     }
     auto [first, inserted] = names_.emplace(name.spelling, name.location);
     if (!inserted) {
-      reporter_.Report(Diag::StringNameTwice, name.location, {name.spelling, first->second.Format()});
+      reporter_.Report(Diag::StringNameTwice, name.location, {name.spelling})
+          .AddNote(Diag::FirstDeclaredHere, first->second, {name.spelling});
       return;
     }
     emu::Ucs2FromUtf8Result converted = emu::Ucs2FromUtf8(text.text);

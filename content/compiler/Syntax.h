@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "content/compiler/Guid.h"
+#include "content/compiler/Keywords.h"
 #include "content/compiler/Source.h"
 
 namespace setupcc::syntax {
@@ -73,6 +74,7 @@ struct Expr {
 };
 
 struct Statement {
+  Keyword kind = Keyword::Label;  // what `keyword` spells
   Name keyword;
   std::optional<Value> head;
   std::vector<Attribute> attributes;

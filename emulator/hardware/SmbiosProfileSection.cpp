@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "emulator/profile/ProfileValues.h"
+#include "emulator/hardware/SmbiosProfileSection.h"
 #include "emulator/hardware/SmbiosTable.h"
 #include "emulator/support/Hex.h"
 #include "emulator/support/InputFile.h"
@@ -40,10 +41,10 @@ struct SectionParser {
   std::map<uint16_t, std::string> HandleOwners;  // handle -> where it was given
   int Line = 0;
   int Depth = 0;  // of includes
-  std::string Error;
+  SmbiosSectionFault Error;
 
   bool Fail(const std::string &Reason) {
-    Error = "line " + std::to_string(Line) + ": " + Reason;
+    Error = {Line, Reason};
     return false;
   }
 };
@@ -245,7 +246,7 @@ bool DoInclude(SectionParser &P, std::string_view Rest) {
   P.BaseDir = OuterDir;
   P.Source = OuterSource;
   if (!Good) {
-    P.Error = "line " + std::to_string(Outer) + ": " + Path.string() + ":" + P.Error.substr(5);
+    P.Error = {Outer, Path.string() + ":" + std::to_string(P.Error.Line) + ": " + P.Error.Reason};
   }
   P.Line = Outer;
   return Good;
@@ -405,24 +406,35 @@ void AddEndOfTable(SectionParser &P) {
 
 bool ParseSmbiosProfileSection(const std::vector<std::pair<int, std::string>> &Lines,
                                const std::filesystem::path &ProfileDir, std::vector<uint8_t> &Table,
-                               std::string &Error) {
+                               SmbiosSectionFault &Fault) {
   SectionParser P{ProfileDir, {}, {}, std::nullopt, {}, 0, 0, {}};
   for (const auto &[Number, Text] : Lines) {
     P.Line = Number;
     if (!ParseLine(P, Text)) {
-      Error = P.Error;
+      Fault = P.Error;
       return false;
     }
   }
   CloseRecord(P);
   AddEndOfTable(P);
-  std::string Fault;
-  if (!CheckSmbiosTable(P.Table, Fault)) {
-    Error = "the [smbios] section's table: " + Fault;
+  std::string Refusal;
+  if (!CheckSmbiosTable(P.Table, Refusal)) {
+    Fault = {0, "the [smbios] section's table: " + Refusal};
     return false;
   }
   Table.insert(Table.end(), P.Table.begin(), P.Table.end());
   return true;
+}
+
+bool ParseSmbiosProfileSection(const std::vector<std::pair<int, std::string>> &Lines,
+                               const std::filesystem::path &ProfileDir, std::vector<uint8_t> &Table,
+                               std::string &Error) {
+  SmbiosSectionFault Fault;
+  if (ParseSmbiosProfileSection(Lines, ProfileDir, Table, Fault)) {
+    return true;
+  }
+  Error = Fault.Line != 0 ? "line " + std::to_string(Fault.Line) + ": " + Fault.Reason : Fault.Reason;
+  return false;
 }
 
 }  // namespace emu

@@ -52,6 +52,22 @@ std::string Describe(const SmbiosRecordSpan &Record) {
   return "type " + std::to_string(Record.Type) + " record (handle " + Hex(Record.Handle) + ")";
 }
 
+// A control character in a string is no text a firmware would show; it is
+// also what a string set that lost its final NUL reads when it runs on into
+// the next record's header. The offset of the first one, or 0 for none.
+size_t ControlCharacterAt(const std::vector<uint8_t> &Table, size_t Start, size_t End, size_t &StringNumber) {
+  StringNumber = 1;
+  for (size_t At = Start; At < End; At++) {
+    uint8_t Byte = Table[At];
+    if (Byte == 0) {
+      StringNumber++;
+    } else if (Byte < 0x20 || Byte == 0x7F) {
+      return At;
+    }
+  }
+  return 0;
+}
+
 // Faults are told at Base + their offset in Table: the table's place in its
 // file.
 bool ReadRecord(const std::vector<uint8_t> &Table, size_t Base, size_t Offset, SmbiosRecordSpan &Record,
@@ -74,6 +90,13 @@ bool ReadRecord(const std::vector<uint8_t> &Table, size_t Base, size_t Offset, S
     return Fail(Error, Base + Offset + Record.Length,
                 Describe(Record) + ": the string set has no terminator (two NULs) before the end of the table");
   }
+  size_t StringNumber = 0;
+  size_t Control = ControlCharacterAt(Table, Offset + Record.Length, End, StringNumber);
+  if (Control != 0) {
+    return Fail(Error, Base + Control,
+                Describe(Record) + ": string " + std::to_string(StringNumber) + " holds the control character " +
+                    Hex(Table[Control]));
+  }
   Record.Size = End - Offset;
   return true;
 }
@@ -89,16 +112,23 @@ struct EntryPointKind {
   size_t AddressSize;
   size_t SizeOffset;  // of the table length
   size_t SizeSize;
-  bool SizeIsMaximum;  // the table may end before it, at its end-of-table record
+  bool SizeIsMaximum;        // the table may end before it, at its end-of-table record
+  size_t CountOffset;        // of the number of structures (a word), or 0
+  size_t IntermediateOffset;  // of the "_DMI_" part with its own checksum, or 0
 };
 
 // The 64-bit, the 32-bit (with its "_DMI_" part at 0x10) and the legacy
-// entry point. The checksum covers the entry point's length.
+// entry point. The checksum covers the entry point's length; the 2.x ones
+// count the structures of the table, the end-of-table record included.
 constexpr EntryPointKind kEntryPoints[] = {
-    {"_SM3_", 0x18, 6, 0x10, 8, 0x0C, 4, true},
-    {"_SM_", 0x1F, 5, 0x18, 4, 0x16, 2, false},
-    {"_DMI_", 0x0F, 0, 0x08, 4, 0x06, 2, false},
+    {"_SM3_", 0x18, 6, 0x10, 8, 0x0C, 4, true, 0, 0},
+    {"_SM_", 0x1F, 5, 0x18, 4, 0x16, 2, false, 0x1C, 0x10},
+    {"_DMI_", 0x0F, 0, 0x08, 4, 0x06, 2, false, 0x0C, 0},
 };
+// The intermediate entry point of "_SM_": its anchor and the bytes its
+// checksum covers.
+constexpr char kIntermediateAnchor[] = "_DMI_";
+constexpr size_t kIntermediateLength = 0x0F;
 
 const EntryPointKind *FindEntryPoint(const std::vector<uint8_t> &File) {
   for (const EntryPointKind &Kind : kEntryPoints) {
@@ -110,25 +140,47 @@ const EntryPointKind *FindEntryPoint(const std::vector<uint8_t> &File) {
   return nullptr;
 }
 
-uint8_t ByteSum(const std::vector<uint8_t> &Bytes, size_t Length) {
+uint8_t ByteSum(const std::vector<uint8_t> &Bytes, size_t Length, size_t Start = 0) {
   uint8_t Sum = 0;
-  for (size_t Index = 0; Index < Length; Index++) {
+  for (size_t Index = Start; Index < Start + Length; Index++) {
     Sum = static_cast<uint8_t>(Sum + Bytes[Index]);
   }
   return Sum;
+}
+
+// The checksums of the entry point (and of its intermediate part), once
+// the file is known to hold Length bytes of it.
+bool ChecksumsHold(const std::vector<uint8_t> &File, const EntryPointKind &Kind, size_t Length,
+                   const std::string &Name, std::string &Error) {
+  if (ByteSum(File, Length) != 0) {
+    return Fail(Error, 0, Name + "'s checksum does not hold");
+  }
+  size_t At = Kind.IntermediateOffset;
+  if (At == 0) {
+    return true;
+  }
+  if (Length < At + kIntermediateLength ||
+      std::memcmp(&File[At], kIntermediateAnchor, std::strlen(kIntermediateAnchor)) != 0) {
+    return Fail(Error, At, Name + " has no intermediate \"_DMI_\" part");
+  }
+  if (ByteSum(File, kIntermediateLength, At) != 0) {
+    return Fail(Error, At, Name + "'s intermediate checksum does not hold");
+  }
+  return true;
 }
 
 // The table that the entry point at the file's start places.
 bool TableOfEntryPoint(const std::vector<uint8_t> &File, const EntryPointKind &Kind, std::vector<uint8_t> &Table,
                        std::string &Error) {
   std::string Name = std::string("the ") + Kind.Anchor + " entry point";
-  size_t Fields = std::max(Kind.AddressOffset + Kind.AddressSize, Kind.SizeOffset + Kind.SizeSize);
+  size_t Fields = std::max({Kind.AddressOffset + Kind.AddressSize, Kind.SizeOffset + Kind.SizeSize,
+                            Kind.CountOffset + 2});
   size_t Length = Kind.LengthField != 0 && File.size() > Kind.LengthField ? File[Kind.LengthField] : Kind.Length;
   if (File.size() < std::max(Length, Fields) || Length < Fields) {
     return Fail(Error, 0, Name + " is cut short: it needs " + std::to_string(Kind.Length) + " bytes");
   }
-  if (ByteSum(File, Length) != 0) {
-    return Fail(Error, 0, Name + "'s checksum does not hold");
+  if (!ChecksumsHold(File, Kind, Length, Name, Error)) {
+    return false;
   }
   uint64_t Address = ReadLe(File, Kind.AddressOffset, Kind.AddressSize);
   uint64_t Size = ReadLe(File, Kind.SizeOffset, Kind.SizeSize);
@@ -152,6 +204,22 @@ void PutLe(std::vector<uint8_t> &Bytes, size_t Offset, uint64_t Value, size_t Si
   for (size_t Index = 0; Index < Size; Index++) {
     Bytes[Offset + Index] = static_cast<uint8_t>(Value >> (8 * Index));
   }
+}
+
+// A 2.x entry point's count of structures must be the number the walk
+// found: a string set that lost a NUL swallows the record after it, and
+// only the count tells.
+bool CountMatches(const std::vector<uint8_t> &File, const EntryPointKind &Kind, size_t Walked, std::string &Error) {
+  if (Kind.CountOffset == 0) {
+    return true;
+  }
+  uint64_t Count = ReadLe(File, Kind.CountOffset, 2);
+  if (Count == Walked) {
+    return true;
+  }
+  return Fail(Error, Kind.CountOffset,
+              std::string("the ") + Kind.Anchor + " entry point counts " + std::to_string(Count) +
+                  " structures, the table holds " + std::to_string(Walked));
 }
 
 bool SplitTable(const std::vector<uint8_t> &Table, size_t Base, std::vector<SmbiosRecordSpan> &Records,
@@ -202,6 +270,7 @@ bool LoadSmbiosFile(const std::filesystem::path &Path, std::vector<uint8_t> &Tab
     Fault = "holds no SMBIOS record";
     Good = false;
   }
+  Good = Good && (Kind == nullptr || CountMatches(File, *Kind, Records.size(), Fault));
   if (!Good) {
     Error = Path.string() + ": " + Fault;
     return false;

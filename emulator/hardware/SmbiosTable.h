@@ -65,15 +65,18 @@ struct SmbiosRecordSpan {
 // The records of Table, up to and with the end-of-table record (type 127)
 // or the table's end; what follows an end-of-table record is not part of
 // the table. A record whose length is below 4, whose formatted area or
-// string set runs past the end of the table, or whose handle an earlier
-// record has, is refused: false, and Error says "offset 0x..: reason".
+// string set runs past the end of the table, whose strings hold a control
+// character (below 0x20, or 0x7F), or whose handle an earlier record has,
+// is refused: false, and Error says "offset 0x..: reason".
 bool SplitSmbiosTable(const std::vector<uint8_t> &Table, std::vector<SmbiosRecordSpan> &Records, std::string &Error);
 bool CheckSmbiosTable(const std::vector<uint8_t> &Table, std::string &Error);
 
 // The structure table of a binary file: the table that the entry point at
 // the file's start places when there is one ("_SM3_", "_SM_", "_DMI_"; its
-// checksum must hold and its table must lie in the file), else the whole
-// file. The table must be sound (SplitSmbiosTable) and hold a record. On
+// checksum must hold, and that of the intermediate "_DMI_" part of "_SM_";
+// its table must lie in the file; the structure count of "_SM_" and
+// "_DMI_" must be the number of records walked, the end-of-table record
+// included), else the whole file. The table must be sound (SplitSmbiosTable) and hold a record. On
 // a fault: false, and Error names the file, the offset and the reason.
 bool LoadSmbiosFile(const std::filesystem::path &Path, std::vector<uint8_t> &Table, std::string &Error);
 

@@ -8,6 +8,7 @@
 #include "emulator/hii/ConfigStringForms.h"
 #include "emulator/uefi/DevicePaths.h"
 #include "emulator/machine/Machine.h"
+#include "emulator/support/Guids.h"
 #include "emulator/support/Ucs2.h"
 #include "platform/HiiConfigAccess.h"
 
@@ -118,6 +119,29 @@ std::size_t MapProgress(const Segment &Request, const std::u16string &Sent, cons
   return Request.Start + (Offset <= Request.Body.size() ? Offset : 0);
 }
 
+// The form sets of the package lists registered with Handle, in
+// registration and package order. A form package that does not decode is
+// left out, and recorded as a fault, once (every later routing call would
+// find it again): requests for its stores then go to the driver as they
+// came, without the questions' ranges or defaults.
+std::vector<ifr::FormSet> FormSetsOfInstance(EFI_HANDLE Handle) {
+  std::vector<ifr::FormSet> Sets;
+  for (const HiiPackageList &List : M().Hii().PackageLists()) {
+    if (List.DriverHandle != Handle) {
+      continue;
+    }
+    std::vector<ifr::PackageFault> Faults;
+    for (ifr::FormSet &Decoded : ifr::FormSetsOf(List, &Faults)) {
+      Sets.push_back(std::move(Decoded));
+    }
+    for (const ifr::PackageFault &Fault : Faults) {
+      M().Faults().RecordOnce(FaultArea::Hii, "config routing: package list " + FormatGuid(List.Guid) + ", " +
+                                                  Fault.Text() + "; its questions are not routed");
+    }
+  }
+  return Sets;
+}
+
 // The form set and store that a request's header names among the form sets
 // of the instance's handle.
 struct StoreInForms {
@@ -130,7 +154,7 @@ std::optional<StoreInForms> FindStore(const Target &Instance, Text Request) {
   if (!Named) {
     return std::nullopt;
   }
-  for (ifr::FormSet &Set : ifr::FormSetsOfDriver(M().Hii(), Instance.Handle)) {
+  for (ifr::FormSet &Set : FormSetsOfInstance(Instance.Handle)) {
     if (const ifr::Store *Store = Set.FindStore(Named->Guid, Named->Name)) {
       UINT16 Id = Store->Id;
       return StoreInForms{std::move(Set), Id};

@@ -21,7 +21,9 @@
 //     PATH) into one OFFSET/WIDTH pair per question bound to that store in
 //     the form sets registered in the HII Database with the instance's
 //     handle, so that bytes no question covers are never asked for. A store
-//     those form sets do not declare is left for the driver to answer.
+//     those form sets do not declare is left for the driver to answer. A
+//     form package that does not decode is left out of them and recorded,
+//     once, as an HII fault with the decoder's reason and offset.
 //   - ExtractConfig appends to each answer, for a store those form sets
 //     declare, an <AltResp> for default store 0 ("&ALTCFG=0000") with the
 //     standard default of every question within the request that has one.

@@ -89,9 +89,7 @@ bool ReadNumber(std::string_view Text, UINT64 Max, UINT64 *Value, std::string *R
     return false;
   }
   if (Result > Max) {
-    char Limit[48];
-    std::snprintf(Limit, sizeof(Limit), "%llu (0x%llX)", (unsigned long long)Max, (unsigned long long)Max);
-    *Reason = Quote(Text) + " is out of range: at most " + Limit;
+    *Reason = Quote(Text) + " is out of range: at most " + std::to_string(Max) + " (" + HexNumber(Max) + ")";
     return false;
   }
   *Value = Result;

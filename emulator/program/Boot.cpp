@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "emulator/profile/Profile.h"
+#include "emulator/profile/ProfilePlatform.h"
 #include "emulator/runtime/NvramFile.h"
 
 namespace setupsim {
@@ -55,6 +56,12 @@ std::unique_ptr<emu::Machine> MakeMachine(const Options &Parsed, std::ostream &I
   Machine->AddBeforeDriverHook([](emu::Machine &M) { M.Pool().SetQuarantineBudget(kPoolQuarantineBudget); });
   if (!AttachNvram(*Machine, Parsed, Info)) {
     return nullptr;
+  }
+  if (Parsed.Answers) {  // checked when the command line was read
+    std::vector<emu::DialogAnswer> Answers;
+    std::string Ignored;
+    emu::ParseDialogScript(*Parsed.Answers, &Answers, &Ignored);
+    Machine->Platform()->Dialogs().Script(std::move(Answers));
   }
   return Machine;
 }

@@ -359,9 +359,7 @@ class TreeWriter {
     std::string Line = "opcode " + Hex(Node.bytes.empty() ? 0 : Node.bytes[0], 2) + ", " +
                        std::to_string(Node.bytes.size()) + " bytes:";
     for (uint8_t Byte : Node.bytes) {
-      char Digits[4];
-      std::snprintf(Digits, sizeof(Digits), " %02X", Byte);
-      Line += Digits;
+      Line += " " + emu::HexDigits(Byte, 2);
     }
     Emit(Depth, Line);
     Body(Node.body, Depth + 1);

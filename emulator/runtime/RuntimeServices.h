@@ -6,16 +6,15 @@
 //   RuntimeState Runtime(Store);
 //   Runtime.SetFixedTime(Time);          // GetTime gives Time until changed
 //   Runtime.FollowHostClock();           // or the host's local time (default)
-//   EFI_RUNTIME_SERVICES *Rt = BindRuntimeServices(Runtime);
-//   SystemTable.RuntimeServices = Rt;    // the driver calls through Rt
+//   SystemTable.RuntimeServices = Runtime.Table();  // the driver calls through it
 //   ...
 //   if (Runtime.ResetRequested()) { Runtime.Resets().back().Type ... }
 //   Runtime.ClearResets();
 //
 // The table's functions are plain function pointers without a context, so
-// they act on the RuntimeState bound last (one per process at a time).
-// Without a bound state they return EFI_NOT_READY (ResetSystem does
-// nothing). Destroying the bound state unbinds it.
+// they act on the current machine's RuntimeState (Machine::Current(), the
+// machine's own part). Without a machine they return EFI_NOT_READY
+// (ResetSystem does nothing).
 //
 // Members: GetTime, SetTime, GetVariable, SetVariable, GetNextVariableName,
 // QueryVariableInfo and ResetSystem work; every other one returns
@@ -32,6 +31,7 @@
 #include <vector>
 
 #include "emulator/runtime/VariableStore.h"
+#include "emulator/uefi/FaultLog.h"
 #include "platform/UefiSpec.h"
 
 #ifndef EFI_UNSPECIFIED_TIMEZONE
@@ -57,12 +57,18 @@ class RuntimeState {
  public:
   using ResetObserver = std::function<void(const ResetRequest &)>;
 
-  explicit RuntimeState(VariableStore &Variables);
+  // A variable call through the table that the store refuses with
+  // EFI_INVALID_PARAMETER (arguments no store would take, or attributes
+  // other than the variable's) is recorded in *Faults when given.
+  explicit RuntimeState(VariableStore &Variables, FaultLog *Faults = nullptr);
   ~RuntimeState();
   RuntimeState(const RuntimeState &) = delete;
   RuntimeState &operator=(const RuntimeState &) = delete;
 
   VariableStore &Variables() { return Variables_; }
+  // Status, recorded first as a variable fault naming Service, Name and
+  // Guid when it is EFI_INVALID_PARAMETER.
+  EFI_STATUS Checked(EFI_STATUS Status, const char *Service, const CHAR16 *Name, const EFI_GUID *Guid);
 
   // The clock. A fixed clock gives the same time at every GetTime, taken
   // as given (an out-of-range time included, to play a bad real-time
@@ -81,11 +87,13 @@ class RuntimeState {
   void ClearResets() { Resets_.clear(); }
   void SetResetObserver(ResetObserver Observer) { Observer_ = std::move(Observer); }
 
-  // The table that BindRuntimeServices hands out for this state.
+  // The table, header and CRC filled in; its members act on the current
+  // machine's state, which is this one when the machine owns it.
   EFI_RUNTIME_SERVICES *Table() { return &Table_; }
 
  private:
   VariableStore &Variables_;
+  FaultLog *Faults_;
   EFI_RUNTIME_SERVICES Table_{};
   bool Fixed_ = false;
   EFI_TIME FixedTime_{};
@@ -95,11 +103,5 @@ class RuntimeState {
   std::vector<ResetRequest> Resets_;
   ResetObserver Observer_;
 };
-
-// Makes State the one that the table's functions act on and returns its
-// table, header and CRC filled in.
-EFI_RUNTIME_SERVICES *BindRuntimeServices(RuntimeState &State);
-void UnbindRuntimeServices();
-RuntimeState *CurrentRuntimeState();
 
 }  // namespace emu

@@ -10,7 +10,9 @@
 //   CommSize smaller than the 24-byte header, or
 //     MessageLength more than CommSize leaves       EFI_BAD_BUFFER_SIZE
 //   no handler for HeaderGuid                        EFI_NOT_FOUND
-// Otherwise the handler runs on the MessageLength bytes after the header,
+// Each of these refusals is also recorded as an SMM fault: a caller that
+// meets one has built its buffer wrong. Otherwise the handler runs on the
+// MessageLength bytes after the header,
 // Communicate returns its status, and *CommSize becomes 24 +
 // MessageLength. A handler answers inside the message; its own status
 // tells whether it took the message at all.
@@ -25,6 +27,7 @@
 #include <span>
 
 #include "emulator/support/Guids.h"
+#include "emulator/uefi/FaultLog.h"
 #include "emulator/smm/SmmRegionTable.h"
 #include "platform/SmmCommunication.h"
 
@@ -34,7 +37,8 @@ class SmmCommunication {
  public:
   using Handler = std::function<EFI_STATUS(std::span<UINT8> Message)>;
 
-  explicit SmmCommunication(const SmmRegionTable &Regions);
+  // Refusals are recorded in *Faults when given.
+  explicit SmmCommunication(const SmmRegionTable &Regions, FaultLog *Faults = nullptr);
   ~SmmCommunication();
   SmmCommunication(const SmmCommunication &) = delete;
   SmmCommunication &operator=(const SmmCommunication &) = delete;
@@ -50,8 +54,10 @@ class SmmCommunication {
   static EFI_STATUS EFIAPI CommunicateEntry(const EFI_SMM_COMMUNICATION_PROTOCOL *This, VOID *CommBuffer,
                                             UINTN *CommSize);
   EFI_STATUS CheckedSize(UINT64 Buffer, const UINTN *CommSize, UINT64 *MessageLength) const;
+  EFI_STATUS Refuse(EFI_STATUS Status, const char *Why, const VOID *CommBuffer, const UINTN *CommSize);
 
   const SmmRegionTable &Regions_;
+  FaultLog *Faults_;
   EFI_SMM_COMMUNICATION_PROTOCOL Protocol_;
   std::map<EFI_GUID, Handler, GuidLess> Handlers_;
 };

@@ -22,11 +22,12 @@ UINT8 *AllocatePages(UINT64 Pages) {
 void SmmRegionTable::FreePages::operator()(UINT8 *Memory) const { std::free(Memory); }
 
 SmmRegionTable::SmmRegionTable(const std::vector<UINT32> &Pages) {
-  const std::size_t Bytes = kHeaderSize + kDescriptorSize * Pages.size();
+  const std::size_t Bytes = SMM_REGION_ENTRY_OFFSET + SMM_REGION_ENTRY_STRIDE * Pages.size();
   Table_.assign((Bytes + sizeof(UINT64) - 1) / sizeof(UINT64), 0);
   UINT8 *Base = reinterpret_cast<UINT8 *>(Table_.data());
-  const UINT32 Header[4] = {kVersion, (UINT32)Pages.size(), kDescriptorSize, 0};
-  std::memcpy(Base, Header, sizeof(Header));
+  const SMM_COMMUNICATION_REGION_TABLE Header = {SMM_REGION_TABLE_VERSION, (UINT32)Pages.size(),
+                                                 SMM_REGION_ENTRY_STRIDE, 0};
+  std::memcpy(Base, &Header, sizeof(Header));
   for (std::size_t Index = 0; Index < Pages.size(); Index++) {
     Regions_.push_back({std::unique_ptr<UINT8, FreePages>(AllocatePages(Pages[Index])),
                         (UINT64)Pages[Index] * EFI_PAGE_SIZE});
@@ -35,7 +36,7 @@ SmmRegionTable::SmmRegionTable(const std::vector<UINT32> &Pages) {
     Descriptor.PhysicalStart = Regions_.back().Start();
     Descriptor.VirtualStart = Descriptor.PhysicalStart;
     Descriptor.NumberOfPages = Pages[Index];
-    std::memcpy(Base + kHeaderSize + kDescriptorSize * Index, &Descriptor, sizeof(Descriptor));
+    std::memcpy(Base + SMM_REGION_ENTRY_OFFSET + SMM_REGION_ENTRY_STRIDE * Index, &Descriptor, sizeof(Descriptor));
   }
 }
 
@@ -43,7 +44,8 @@ SmmRegionTable::~SmmRegionTable() = default;
 
 const EFI_MEMORY_DESCRIPTOR &SmmRegionTable::Entry(std::size_t Index) const {
   const UINT8 *Base = reinterpret_cast<const UINT8 *>(Table_.data());
-  return *reinterpret_cast<const EFI_MEMORY_DESCRIPTOR *>(Base + kHeaderSize + kDescriptorSize * Index);
+  return *reinterpret_cast<const EFI_MEMORY_DESCRIPTOR *>(Base + SMM_REGION_ENTRY_OFFSET +
+                                                          SMM_REGION_ENTRY_STRIDE * Index);
 }
 
 std::span<UINT8> SmmRegionTable::Region(std::size_t Index) const {

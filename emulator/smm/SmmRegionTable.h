@@ -2,14 +2,11 @@
 // that SMM accepts as communication buffers, and the configuration table
 // (gEdkiiPiSmmCommunicationRegionTableGuid) that lists them.
 //
-// The table, as the platform publishes it:
-//   offset 0   UINT32 Version (1)
-//   offset 4   UINT32 NumberOfEntries
-//   offset 8   UINT32 DescriptorSize (40)
-//   offset 12  UINT32 reserved
-//   offset 16  one EFI_MEMORY_DESCRIPTOR per region, 40 bytes apart: Type
-//              EfiConventionalMemory (free), PhysicalStart the region's
-//              address, NumberOfPages its size in 4096-byte pages.
+// The table, as the platform publishes it (SMM_COMMUNICATION_REGION_TABLE,
+// platform/SmmCommunication.h): Version 1, NumberOfEntries, DescriptorSize
+// 40, then one EFI_MEMORY_DESCRIPTOR per region, 40 bytes apart from offset
+// 16: Type EfiConventionalMemory (free), PhysicalStart the region's
+// address, NumberOfPages its size in 4096-byte pages.
 // A caller claims a region by writing its entry's Type; SMM does not read
 // the Types. Nor does it trust the rest of the table: a caller may write
 // over it, but what SMM accepts is the memory allocated here, as recorded
@@ -23,16 +20,12 @@
 #include <span>
 #include <vector>
 
-#include "platform/UefiBaseType.h"
+#include "platform/SmmCommunication.h"
 
 namespace emu {
 
 class SmmRegionTable {
  public:
-  static constexpr UINT32 kVersion = 1;
-  static constexpr UINT32 kHeaderSize = 16;
-  static constexpr UINT32 kDescriptorSize = 40;
-
   // One region per element of Pages, of that many pages.
   explicit SmmRegionTable(const std::vector<UINT32> &Pages);
   ~SmmRegionTable();

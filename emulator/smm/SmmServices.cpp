@@ -3,11 +3,11 @@
 namespace emu {
 
 SmmServices::SmmServices(const std::vector<UINT32> &RegionPages, const SmmPlatformAnswers &PlatformAnswers,
-                         VariableStore &Variables)
-    : Regions(RegionPages), Answers(PlatformAnswers), Identity(Regions, Variables), Communication(Regions) {
-  Communication.AddHandler(kSmmPlatformQueryGuid,
+                         VariableStore &Variables, FaultLog &Faults)
+    : Regions(RegionPages), Answers(PlatformAnswers), Identity(Regions, Variables), Communication(Regions, &Faults) {
+  Communication.AddHandler(gSmmPlatformQueryHandlerGuid,
                            [this](std::span<UINT8> Message) { return HandlePlatformQuery(Answers, Message); });
-  Communication.AddHandler(kSmmIdentityGuid, [this](std::span<UINT8> Message) { return Identity.Handle(Message); });
+  Communication.AddHandler(gSmmIdentityHandlerGuid, [this](std::span<UINT8> Message) { return Identity.Handle(Message); });
 }
 
 }  // namespace emu

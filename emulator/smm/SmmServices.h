@@ -18,8 +18,9 @@ class VariableStore;
 
 struct SmmServices {
   // One region per element of RegionPages; the identity handler keeps its
-  // records in Variables.
-  SmmServices(const std::vector<UINT32> &RegionPages, const SmmPlatformAnswers &Answers, VariableStore &Variables);
+  // records in Variables; refused buffers are recorded in Faults.
+  SmmServices(const std::vector<UINT32> &RegionPages, const SmmPlatformAnswers &Answers, VariableStore &Variables,
+              FaultLog &Faults);
   SmmServices(const SmmServices &) = delete;
   SmmServices &operator=(const SmmServices &) = delete;
 

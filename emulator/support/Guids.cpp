@@ -120,9 +120,14 @@ bool ParseGuid(std::string_view Text, EFI_GUID *Guid) {
 }
 
 std::string FormatGuid(const EFI_GUID &Guid) {
-  std::string Text = HexDigits(Guid.Data1, 8) + "-" + HexDigits(Guid.Data2, 4) + "-" + HexDigits(Guid.Data3, 4) + "-";
+  std::string Text = HexDigits(Guid.Data1, 8);
+  for (const std::string &Group : {HexDigits(Guid.Data2, 4), HexDigits(Guid.Data3, 4)}) {
+    Text += '-';
+    Text += Group;
+  }
   for (std::size_t Byte = 0; Byte < 8; Byte++) {
-    Text += (Byte == 2 ? "-" : "") + HexDigits(Guid.Data4[Byte], 2);
+    Text += Byte == 0 || Byte == 2 ? "-" : "";
+    Text += HexDigits(Guid.Data4[Byte], 2);
   }
   return Text;
 }

@@ -20,7 +20,8 @@ std::string AttributeNames(UINT32 Attributes) {
   std::string Text;
   for (const NamedAttribute &Entry : kNamedAttributes) {
     if ((Attributes & Entry.Bit) != 0) {
-      Text += (Text.empty() ? "" : "+") + std::string(Entry.Name);
+      Text += Text.empty() ? "" : "+";
+      Text += Entry.Name;
     }
   }
   return Text;

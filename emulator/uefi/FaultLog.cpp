@@ -5,24 +5,41 @@
 
 namespace emu {
 
+namespace {
+
+struct AreaName {
+  FaultArea Area;
+  const char *Name;
+};
+
+constexpr AreaName kAreaNames[] = {
+    {FaultArea::Pool, "pool"},           {FaultArea::Events, "events"}, {FaultArea::Protocols, "protocols"},
+    {FaultArea::Images, "images"},       {FaultArea::Processor, "processor"}, {FaultArea::Hii, "hii"},
+    {FaultArea::Variables, "variables"}, {FaultArea::Smm, "smm"},
+};
+
+}  // namespace
+
 const char *FaultAreaName(FaultArea Area) {
-  switch (Area) {
-    case FaultArea::Pool:
-      return "pool";
-    case FaultArea::Events:
-      return "events";
-    case FaultArea::Protocols:
-      return "protocols";
-    case FaultArea::Images:
-      return "images";
-    case FaultArea::Processor:
-      return "processor";
+  for (const AreaName &Entry : kAreaNames) {
+    if (Entry.Area == Area) {
+      return Entry.Name;
+    }
   }
   return "?";
 }
 
 void FaultLog::Record(FaultArea Area, std::string Message) {
   Entries_.push_back({Area, std::move(Message)});
+}
+
+void FaultLog::RecordOnce(FaultArea Area, std::string Message) {
+  for (const Fault &Entry : Entries_) {
+    if (Entry.Area == Area && Entry.Message == Message) {
+      return;
+    }
+  }
+  Record(Area, std::move(Message));
 }
 
 std::size_t FaultLog::Count(FaultArea Area) const {

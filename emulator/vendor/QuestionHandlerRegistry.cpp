@@ -13,35 +13,17 @@ EFI_STATUS EFIAPI LookupQuestionHandler(UINT16 QuestionId, SETUP_QUESTION_HANDLE
 }
 
 EFI_STATUS QuestionHandlerRegistry::Register(UINT64 QuestionId, SETUP_QUESTION_HANDLER Handler) {
-  if (Handler == nullptr) {
-    return EFI_INVALID_PARAMETER;
-  }
-  ById_[QuestionId].InOrder.push_back(Handler);
-  Registrations_++;
-  return EFI_SUCCESS;
+  return QuestionHandlerTableRegister(&Table_, QuestionId, Handler);
 }
 
 EFI_STATUS QuestionHandlerRegistry::Lookup(UINT16 QuestionId, SETUP_QUESTION_HANDLER *Handler) {
-  if (Handler == nullptr) {
-    return EFI_INVALID_PARAMETER;
-  }
-  auto Found = ById_.find(QuestionId);
-  if (Found == ById_.end()) {
-    *Handler = nullptr;
-    return EFI_NOT_FOUND;
-  }
-  Handlers &Entry = Found->second;
-  *Handler = Entry.InOrder[Entry.Next];
-  if (++Entry.Next < Entry.InOrder.size()) {
-    return EFI_VOLUME_FULL;
-  }
-  Entry.Next = 0;
-  return EFI_SUCCESS;
+  return QuestionHandlerTableLookup(&Table_, QuestionId, Handler);
 }
 
 std::vector<SETUP_QUESTION_HANDLER> QuestionHandlerRegistry::HandlersOf(UINT64 QuestionId) const {
-  auto Found = ById_.find(QuestionId);
-  return Found == ById_.end() ? std::vector<SETUP_QUESTION_HANDLER>{} : Found->second.InOrder;
+  std::vector<SETUP_QUESTION_HANDLER> Handlers(QuestionHandlerTableHandlersOf(&Table_, QuestionId, nullptr, 0));
+  QuestionHandlerTableHandlersOf(&Table_, QuestionId, Handlers.data(), Handlers.size());
+  return Handlers;
 }
 
 }  // namespace emu

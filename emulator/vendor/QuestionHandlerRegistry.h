@@ -5,16 +5,8 @@
 //   slot 2  not provided (null)
 //   slot 3  LookupHandler(Id, &Handler)
 //
-// The registry keeps every handler registered for an id, in registration
-// order, and a position per id. LookupHandler gives the handler at the
-// position: EFI_VOLUME_FULL while more follow (the position moves on),
-// EFI_SUCCESS with the last one (the position goes back to the first), so
-// a caller that asks again after each EFI_VOLUME_FULL meets every handler
-// once. Ids are registered as UINT64 and looked up as UINT16, so an id
-// above 0xFFFF is kept but never found.
-//   RegisterHandler  null Handler: EFI_INVALID_PARAMETER
-//   LookupHandler    null out pointer: EFI_INVALID_PARAMETER; an id with
-//                    no handler: EFI_NOT_FOUND and a null *Handler
+// The registry is the table of emulator/services/QuestionHandlerTable.h,
+// which tells the order, the positions and the results.
 //
 // Built anew at every boot, so the registry starts empty.
 //
@@ -22,9 +14,9 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <vector>
 
+#include "emulator/services/QuestionHandlerTable.h"
 #include "platform/VendorProtocols.h"
 
 namespace emu {
@@ -39,17 +31,12 @@ class QuestionHandlerRegistry {
 
   // The handlers of an id, in registration order.
   std::vector<SETUP_QUESTION_HANDLER> HandlersOf(UINT64 QuestionId) const;
-  std::size_t RegistrationCount() const { return Registrations_; }
+  std::size_t RegistrationCount() const { return Table_.EntryCount; }
 
   QUESTION_HANDLER_REGISTRY_PROTOCOL Protocol{RegisterQuestionHandler, nullptr, LookupQuestionHandler};
 
  private:
-  struct Handlers {
-    std::vector<SETUP_QUESTION_HANDLER> InOrder;
-    std::size_t Next = 0;
-  };
-  std::map<UINT64, Handlers> ById_;
-  std::size_t Registrations_ = 0;
+  QUESTION_HANDLER_TABLE Table_{};
 };
 
 }  // namespace emu

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "content/SetupContent.h"
+#include "emulator/support/Guids.h"
 #include "platform/DevicePath.h"
 #include "platform/HiiPackage.h"
 #include "platform/SetupProtocols.h"
@@ -55,12 +56,7 @@ std::vector<PackageRecord> PackagesOf(const UINT8 *Block) {
   return Packages;
 }
 
-void PrintGuid(const EFI_GUID &Guid) {
-  std::printf("%08X-%04X-%04X-%02X%02X-", Guid.Data1, Guid.Data2, Guid.Data3, Guid.Data4[0], Guid.Data4[1]);
-  for (int Index = 2; Index < 8; Index++) {
-    std::printf("%02X", Guid.Data4[Index]);
-  }
-}
+void PrintGuid(const EFI_GUID &Guid) { std::printf("%s", emu::FormatGuid(Guid).c_str()); }
 
 void PrintPackage(const EFI_GUID &Guid, unsigned Type, uint32_t Length) {
   std::printf("PACKAGE ");

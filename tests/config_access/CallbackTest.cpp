@@ -232,7 +232,7 @@ TEST_F(CallbackTest, TextModeSwitchesTheDispatchOff) {
     SCOPED_TRACE(Case.Name);
     StartCase();
     if (!Case.Variable.empty()) {
-      Store.Put(u"KQ_IsTextModeUefiDriver", gSetupVariableGuid, BsRt, Case.Variable);
+      Store.Put(u"KQ_IsTextModeUefiDriver", gSetupVariableGuid, Case.Variable, BsRt);
     }
     InstallRegistry();
     FakeRegisterHandler(ForeignId, Recorder<1, EFI_ACCESS_DENIED>);

@@ -1,5 +1,4 @@
-// Fakes for the configuration-access tests: a variable store with the
-// Runtime Services behaviour, HII Config Routing conversions between
+// Fakes for the configuration-access tests: the shared variable store, HII Config Routing conversions between
 // blocks and OFFSET/WIDTH/VALUE elements, a Form Browser2 that records
 // what the driver hands it, and the SMM channel over its fake Communicate.
 #pragma once
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "../lib/DriverServicesFixture.h"
+#include "../lib/FakeVariableStore.h"
 #include "../lib/SmmFakes.h"
 #include "platform/FormBrowser2.h"
 #include "platform/SetupProtocols.h"
@@ -22,77 +22,10 @@ namespace config_test {
 using BYTES = std::vector<UINT8>;
 
 // ---------------------------------------------------------------------------
-// Variable store
-
-struct STORED_VARIABLE {
-  UINT32 Attributes;
-  BYTES Data;
-};
-
-struct SET_VARIABLE_CALL {
-  std::u16string Name;
-  EFI_GUID Guid;
-  UINT32 Attributes;
-  BYTES Data;
-};
-
-struct VARIABLE_STORE {
-  std::map<std::pair<std::u16string, std::string>, STORED_VARIABLE> Variables;
-  std::vector<SET_VARIABLE_CALL> SetCalls;
-  std::vector<std::u16string> GetCalls;  // names asked for
-  EFI_STATUS SetResult = EFI_SUCCESS;    // an error refuses every write
-
-  void Put(const std::u16string &Name, const EFI_GUID &Guid, UINT32 Attributes, const BYTES &Data) {
-    Variables[{Name, driver_test::GuidKey(Guid)}] = {Attributes, Data};
-  }
-  const STORED_VARIABLE *Find(const std::u16string &Name, const EFI_GUID &Guid) const {
-    auto Found = Variables.find({Name, driver_test::GuidKey(Guid)});
-    return Found == Variables.end() ? nullptr : &Found->second;
-  }
-};
-
-inline VARIABLE_STORE Store;
-
-// The attributes come back also with EFI_BUFFER_TOO_SMALL, as UEFI says.
-inline EFI_STATUS EFIAPI FakeGetVariable(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 *Attributes,
-                                         UINTN *DataSize, VOID *Data) {
-  if (Name == nullptr || Guid == nullptr || DataSize == nullptr) {
-    return EFI_INVALID_PARAMETER;
-  }
-  Store.GetCalls.push_back(Name);
-  const STORED_VARIABLE *Found = Store.Find(Name, *Guid);
-  if (Found == nullptr) {
-    return EFI_NOT_FOUND;
-  }
-  if (Attributes != nullptr) {
-    *Attributes = Found->Attributes;
-  }
-  if (*DataSize < Found->Data.size()) {
-    *DataSize = Found->Data.size();
-    return EFI_BUFFER_TOO_SMALL;
-  }
-  if (Data == nullptr) {
-    return EFI_INVALID_PARAMETER;
-  }
-  std::memcpy(Data, Found->Data.data(), Found->Data.size());
-  *DataSize = Found->Data.size();
-  return EFI_SUCCESS;
-}
-
-inline EFI_STATUS EFIAPI FakeSetVariable(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 Attributes,
-                                         UINTN DataSize, const VOID *Data) {
-  const UINT8 *Bytes = static_cast<const UINT8 *>(Data);
-  Store.SetCalls.push_back({Name, *Guid, Attributes, BYTES(Bytes, Bytes + DataSize)});
-  if (EFI_ERROR(Store.SetResult)) {
-    return Store.SetResult;
-  }
-  if (DataSize == 0) {
-    Store.Variables.erase({Name, driver_test::GuidKey(*Guid)});
-  } else {
-    Store.Put(Name, *Guid, Attributes, BYTES(Bytes, Bytes + DataSize));
-  }
-  return EFI_SUCCESS;
-}
+// Variable store: the shared fake of the library tests.
+using variable_test::FAKE_VARIABLE;
+using variable_test::FAKE_VARIABLE_WRITE;
+inline variable_test::FAKE_VARIABLE_STORE &Store = variable_test::Variables;
 
 // ---------------------------------------------------------------------------
 // Configuration strings
@@ -385,16 +318,13 @@ inline EFI_STATUS EFIAPI FakeBrowserCallback(const EFI_FORM_BROWSER2_PROTOCOL *T
 
 // ---------------------------------------------------------------------------
 
-constexpr UINT32 NvBsRt =
-    EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
-constexpr UINT32 BsRt = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+using variable_test::BsRt;
+using variable_test::NvBsRt;
 
 class ConfigAccessFixture : public driver_test::DriverServicesFixture {
  protected:
   void SetUp() override {
     DriverServicesFixture::SetUp();
-    RuntimeServices.GetVariable = FakeGetVariable;
-    RuntimeServices.SetVariable = FakeSetVariable;
     SavedRouting = gHiiConfigRouting;
     ResetFakes();
   }
@@ -421,7 +351,7 @@ class ConfigAccessFixture : public driver_test::DriverServicesFixture {
   }
 
   void ResetFakes() {
-    Store = VARIABLE_STORE{};
+    variable_test::BindFakeVariables(RuntimeServices);
     Routing = FAKE_ROUTING{};
     Routing.Protocol.BlockToConfig = FakeBlockToConfig;
     Routing.Protocol.ConfigToBlock = FakeConfigToBlock;

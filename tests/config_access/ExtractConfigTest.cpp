@@ -14,7 +14,7 @@ class ExtractConfigTest : public ConfigAccessFixture {
  protected:
   void SetUp() override {
     ConfigAccessFixture::SetUp();
-    Store.Put(BootOptions, gSetupVariableGuid, NvBsRt, {1, 2, 3, 4, 5, 6});
+    Store.Put(BootOptions, gSetupVariableGuid, {1, 2, 3, 4, 5, 6}, NvBsRt);
   }
 };
 
@@ -30,7 +30,7 @@ TEST_F(ExtractConfigTest, RefusesMissingArgumentsWithoutTouchingProgress) {
   EXPECT_EQ(EFI_NOT_FOUND, ExtractConfig(nullptr, nullptr, &Progress, &Results));
   EXPECT_EQ(Mark, Progress);
   EXPECT_EQ(nullptr, Results);
-  EXPECT_TRUE(Store.GetCalls.empty());
+  EXPECT_TRUE(Store.Reads.empty());
 }
 
 TEST_F(ExtractConfigTest, ReportsEachFailureWithItsStatusAndProgress) {

@@ -41,8 +41,8 @@ TEST_F(QuestionHandlersTest, RefuseNoContextAndIdsOfOtherHandlers) {
     }
   }
   EXPECT_TRUE(driver_test::Protocols.Lookups.empty());
-  EXPECT_TRUE(Store.GetCalls.empty());
-  EXPECT_TRUE(Store.SetCalls.empty());
+  EXPECT_TRUE(Store.Reads.empty());
+  EXPECT_TRUE(Store.Writes.empty());
 }
 
 }  // namespace

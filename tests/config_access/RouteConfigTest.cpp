@@ -37,7 +37,7 @@ class RouteConfigTest : public ConfigAccessFixture {
   // pending, for each row of a table.
   void StartCase() {
     ReloadConfigAccess();
-    Store.Put(BootOptions, gSetupVariableGuid, NvBsRt, BootBytes);
+    Store.Put(BootOptions, gSetupVariableGuid, BootBytes, NvBsRt);
     SecurityOptionsPending = 1;
   }
 
@@ -46,7 +46,7 @@ class RouteConfigTest : public ConfigAccessFixture {
   }
 
   BYTES Stored(const std::u16string &Name, const EFI_GUID &Guid) {
-    const STORED_VARIABLE *Variable = Store.Find(Name, Guid);
+    const FAKE_VARIABLE *Variable = Store.Find(Name, Guid);
     return Variable == nullptr ? BYTES{} : Variable->Data;
   }
 };
@@ -58,7 +58,7 @@ TEST_F(RouteConfigTest, RefusesMissingArgumentsWithoutTouchingProgress) {
   EXPECT_EQ(EFI_INVALID_PARAMETER, RouteConfig(nullptr, nullptr, &Progress));
   EXPECT_EQ(Mark, Progress);
   EXPECT_EQ(EFI_INVALID_PARAMETER, RouteConfig(nullptr, Configuration.data(), nullptr));
-  EXPECT_TRUE(Store.GetCalls.empty());
+  EXPECT_TRUE(Store.Reads.empty());
 }
 
 // Every failure leaves the stored values and the pending update as they
@@ -69,7 +69,7 @@ TEST_F(RouteConfigTest, FailuresStoreNothingAndKeepThePendingUpdate) {
   const std::u16string BeyondEnd = Boot + Give(0, {9}) + Give(5, {7, 7});
   const auto None = [] {};
   const auto WithFactoryConfig = [] {
-    Store.Put(u"FactoryConfig", gFactoryVariableGuid, NvBsRt, TextRecord(u"OLD", 500));
+    Store.Put(u"FactoryConfig", gFactoryVariableGuid, TextRecord(u"OLD", 500), NvBsRt);
   };
   struct CASE {
     const char *Name;
@@ -131,16 +131,16 @@ TEST_F(RouteConfigTest, StoresChangedValuesWithTheVariablesOwnSizeAndAttributes)
   for (UINT32 Attributes : {NvBsRt, BsRt}) {
     SCOPED_TRACE(Attributes);
     StartCase();
-    Store.Put(BootOptions, gSetupVariableGuid, Attributes, BootBytes);
+    Store.Put(BootOptions, gSetupVariableGuid, BootBytes, Attributes);
     std::u16string Configuration = Header(gSetupVariableGuid, BootOptions) + Give(2, {0x20, 0x30});
     EFI_STRING Progress = nullptr;
 
     ASSERT_EQ(EFI_SUCCESS, Route(Configuration, &Progress));
-    ASSERT_EQ(1u, Store.SetCalls.size());
-    EXPECT_EQ(BootOptions, Store.SetCalls[0].Name);
-    EXPECT_TRUE(GuidEquals(gSetupVariableGuid, Store.SetCalls[0].Guid));
-    EXPECT_EQ(Attributes, Store.SetCalls[0].Attributes);
-    EXPECT_EQ(BYTES({1, 2, 0x20, 0x30, 5, 6}), Store.SetCalls[0].Data);
+    ASSERT_EQ(1u, Store.Writes.size());
+    EXPECT_EQ(BootOptions, Store.Writes[0].Name);
+    EXPECT_TRUE(GuidEquals(gSetupVariableGuid, Store.Writes[0].Guid));
+    EXPECT_EQ(Attributes, Store.Writes[0].Attributes);
+    EXPECT_EQ(BYTES({1, 2, 0x20, 0x30, 5, 6}), Store.Writes[0].Data);
     EXPECT_EQ(6u, Routing.ConfigToBlockCalls[0].BlockSize);
     EXPECT_EQ(Configuration.data() + Configuration.size(), Progress);
     EXPECT_EQ(0, SecurityOptionsPending);
@@ -152,7 +152,7 @@ TEST_F(RouteConfigTest, UnchangedValuesWriteNothingYetTakeThePendingUpdate) {
   EFI_STRING Progress = nullptr;
 
   EXPECT_EQ(EFI_SUCCESS, Route(Configuration, &Progress));
-  EXPECT_TRUE(Store.SetCalls.empty());
+  EXPECT_TRUE(Store.Writes.empty());
   EXPECT_EQ(0, SecurityOptionsPending);
 }
 
@@ -163,20 +163,20 @@ TEST_F(RouteConfigTest, WithoutACopyTheBlockIsStored) {
   EFI_STRING Progress = nullptr;
 
   EXPECT_EQ(EFI_SUCCESS, Route(Configuration, &Progress));
-  ASSERT_EQ(1u, Store.SetCalls.size());
-  EXPECT_EQ(BootBytes, Store.SetCalls[0].Data);
+  ASSERT_EQ(1u, Store.Writes.size());
+  EXPECT_EQ(BootBytes, Store.Writes[0].Data);
 }
 
 TEST_F(RouteConfigTest, FactoryConfigFlagsIsAcceptedAndLeftAlone) {
   const BYTES Flags(26, 0);
-  Store.Put(u"FactoryConfigFlags", gFactoryVariableGuid, NvBsRt, Flags);
+  Store.Put(u"FactoryConfigFlags", gFactoryVariableGuid, Flags, NvBsRt);
   std::u16string Configuration = Header(gFactoryVariableGuid, u"FactoryConfigFlags") + Give(14, {1}) + Give(4, {1});
   EFI_STRING Progress = nullptr;
 
   EXPECT_EQ(EFI_SUCCESS, Route(Configuration, &Progress));
   EXPECT_EQ(Configuration.data(), Progress);
-  EXPECT_TRUE(Store.GetCalls.empty());
-  EXPECT_TRUE(Store.SetCalls.empty());
+  EXPECT_TRUE(Store.Reads.empty());
+  EXPECT_TRUE(Store.Writes.empty());
   EXPECT_TRUE(Routing.ConfigToBlockCalls.empty());
   EXPECT_EQ(Flags, Stored(u"FactoryConfigFlags", gFactoryVariableGuid));
   EXPECT_EQ(1, SecurityOptionsPending);
@@ -190,7 +190,7 @@ TEST_F(RouteConfigTest, OnlyTheExactSpecialNamesAreSpecial) {
     SCOPED_TRACE(std::string(Name, Name + std::char_traits<char16_t>::length(Name)));
     StartCase();
     InstallSmm(EFI_SUCCESS);
-    Store.Put(Name, gFactoryVariableGuid, NvBsRt, {0, 0});
+    Store.Put(Name, gFactoryVariableGuid, {0, 0}, NvBsRt);
     std::u16string Configuration = Header(gFactoryVariableGuid, Name) + Give(0, {7});
     EFI_STRING Progress = nullptr;
 
@@ -224,13 +224,13 @@ TEST_F(RouteConfigTest, IdentityRecordsGoToSmm) {
     StartCase();
     InstallSmm(Case.Answer);
     const BYTES Old = TextRecord(u"OLD TEXT", Case.Size);
-    Store.Put(Case.Name, gFactoryVariableGuid, NvBsRt, Old);
-    Store.Put(u"TpmOptions", gSetupVariableGuid, NvBsRt, {1, 1, 0, 0});
-    Store.Put(u"KqCpr", gSetupVariableGuid, NvBsRt, {0, 0, 0, 0, 0});
+    Store.Put(Case.Name, gFactoryVariableGuid, Old, NvBsRt);
+    Store.Put(u"TpmOptions", gSetupVariableGuid, {1, 1, 0, 0}, NvBsRt);
+    Store.Put(u"KqCpr", gSetupVariableGuid, {0, 0, 0, 0, 0}, NvBsRt);
     auto Answer = Smm.Handler;
     Smm.Handler = [Answer, FreshTpm, FreshCpr](UINT8 *Message) {
-      Store.Put(u"TpmOptions", gSetupVariableGuid, NvBsRt, FreshTpm);
-      Store.Put(u"KqCpr", gSetupVariableGuid, NvBsRt, FreshCpr);
+      Store.Put(u"TpmOptions", gSetupVariableGuid, FreshTpm, NvBsRt);
+      Store.Put(u"KqCpr", gSetupVariableGuid, FreshCpr, NvBsRt);
       Answer(Message);
     };
     std::u16string Configuration = Header(gFactoryVariableGuid, Case.Name) + Give(0, TextBytes(u"NEW"));
@@ -238,7 +238,7 @@ TEST_F(RouteConfigTest, IdentityRecordsGoToSmm) {
 
     EXPECT_EQ(Case.Answer, Route(Configuration, &Progress));
     EXPECT_EQ(Case.Answer == EFI_SUCCESS ? 0 : 1, SecurityOptionsPending);
-    EXPECT_TRUE(Store.SetCalls.empty());
+    EXPECT_TRUE(Store.Writes.empty());
     EXPECT_EQ(Old, Stored(Case.Name, gFactoryVariableGuid));
     ASSERT_EQ(1u, Smm.Calls.size());
     EXPECT_TRUE(GuidEquals(gSmmIdentityHandlerGuid, Smm.Calls[0].HeaderGuid));
@@ -277,7 +277,7 @@ TEST_F(RouteConfigTest, IdentityTextEndsWithTheVariable) {
     SCOPED_TRACE(std::string(Case.Name, Case.Name + std::char_traits<char16_t>::length(Case.Name)));
     StartCase();
     InstallSmm(EFI_SUCCESS);
-    Store.Put(Case.Name, gFactoryVariableGuid, NvBsRt, Case.Record);
+    Store.Put(Case.Name, gFactoryVariableGuid, Case.Record, NvBsRt);
     std::u16string Configuration = Header(gFactoryVariableGuid, Case.Name) + Give(0, Case.Change);
     EFI_STRING Progress = nullptr;
 
@@ -305,11 +305,11 @@ TEST_F(RouteConfigTest, TpmOptionsRefreshHandsAtMostFourStoredBytes) {
     SCOPED_TRACE(Case.Name);
     StartCase();
     InstallSmm(EFI_SUCCESS);
-    Store.Put(u"FactoryConfig", gFactoryVariableGuid, NvBsRt, TextRecord(u"OLD", 500));
+    Store.Put(u"FactoryConfig", gFactoryVariableGuid, TextRecord(u"OLD", 500), NvBsRt);
     if (!Case.Tpm.empty()) {
-      Store.Put(u"TpmOptions", gSetupVariableGuid, NvBsRt, Case.Tpm);
+      Store.Put(u"TpmOptions", gSetupVariableGuid, Case.Tpm, NvBsRt);
     }
-    Store.Put(u"KqCpr", gSetupVariableGuid, NvBsRt, {0xC0, 0xC1});
+    Store.Put(u"KqCpr", gSetupVariableGuid, {0xC0, 0xC1}, NvBsRt);
     std::u16string Configuration = Header(gFactoryVariableGuid, u"FactoryConfig") + Give(0, TextBytes(u"NEW"));
     EFI_STRING Progress = nullptr;
 

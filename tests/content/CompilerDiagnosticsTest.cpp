@@ -4,11 +4,16 @@
 // Translations are held to a small id set of their own (kFixtureIds), and
 // the base gains a string with print conversions (kSlotLine).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <sstream>
 
 #include "ContentFixture.h"
+#include "content/compiler/Tool.h"
 
 namespace {
 
@@ -76,7 +81,9 @@ const DiagnosticCase kCases[] = {
      19},
     {"pasted name starting with a digit", Part::FormBody, "subtitle text = 1 ## STR, help = STR_EMPTY;", 208,
      "t.form", 4, 19, 2},
-    {"negative expression", Part::FormBody, "label 1 - 2;", 209, "t.form", 4, 7},
+    {"negative expression", Part::FormBody, "label 1 - 2;", 214, "t.form", 4, 7},
+    {"expression beyond 64 bits", Part::FormBody, "label 0xFFFFFFFFFFFFFFFF + 1;", 213, "t.form", 4, 7},
+    {"loop running too often", Part::FormBody, "for k = 0 .. 65536;\nendfor;", 215, "t.form", 4, 9},
     {"name inside a numeric expression", Part::FormBody, "label 1 + X;", 209, "t.form", 4, 11},
     {"empty macro argument", Part::FormBody, "macro M(a, b); endmacro;\nexpand M(1, );", 210, "t.form", 5, 8},
     {"range test with its bounds inverted", Part::FormBody,
@@ -166,11 +173,16 @@ const DiagnosticCase kCases[] = {
      "suppressif ideqval S[0] == 256;\nsubtitle text = STR_A, help = STR_EMPTY;\nendif;\n"
      "checkbox questionid = 1, varid = S[0], prompt = STR_A, help = STR_EMPTY; endcheckbox;",
      426, "t.form", 4, 12},
+    {"four class GUIDs", Part::FormSet,
+     "formset guid = G, title = STR_TITLE, help = STR_EMPTY, classguid = C | C | C | C;\nendformset;", 427,
+     "t.form", 1, 68},
     {"form set file without form set", Part::FormSet, "guid H = 11111111-2222-3333-4455-66778899AABC;", 425, "t.form",
      0, 0},
     // Binary limits
     {"store name too long for its opcode", Part::Declarations,
      "varstore " + kLongName + ", varid = 9, size = 1, guid = G;", 501, "shared.form", 5, 10},
+    {"string package beyond 24 bits of length", Part::Strings, "6 STR_C \"" + std::string(0x800000, 'a') + "\"", 502,
+     "en-US.txt", 0, 0},
     // Strings
     {"malformed string line", Part::Strings, "six STR_C \"x\"", 601, "en-US.txt", 6, 1},
     {"string id too large", Part::Strings, "70000 STR_C \"x\"", 602, "en-US.txt", 6, 1},
@@ -368,5 +380,196 @@ TEST_P(TranslationMessage, NamesTheFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Translations, TranslationMessage, testing::ValuesIn(kMessages));
+
+// ---------------------------------------------------------------------------
+// A fault that concerns a second place names it in a note of its own,
+// after the error.
+struct NoteCase {
+  const char *name;
+  Part part;
+  std::string text;
+  const char *expected;
+};
+
+void PrintTo(const NoteCase &c, std::ostream *os) { *os << c.name; }
+
+const NoteCase kNotes[] = {
+    {"store declared twice", Part::Declarations, "varstore S, varid = 9, size = 1, guid = G;",
+     "shared.form:5:10: error E0304: 'S' is declared twice\n"
+     "shared.form:3:10: note N0703: 'S' is first declared here"},
+    {"macro defined twice", Part::FormBody, "macro M(); endmacro;\nmacro M(); endmacro;",
+     "t.form:5:7: error E0304: 'M' is declared twice\n"
+     "t.form:4:1: note N0703: 'M' is first declared here"},
+    {"default store declared twice", Part::FormSet,
+     kFormSetHead + "  defaultstore D, prompt = 0, attribute = 0;\n  defaultstore D, prompt = 0, attribute = 1;\n"
+                    "endformset;",
+     "t.form:3:16: error E0304: 'D' is declared twice\n"
+     "t.form:2:16: note N0703: 'D' is first declared here"},
+    {"question id twice", Part::FormBody,
+     "goto 1, prompt = STR_A, help = STR_EMPTY, questionid = 5;\n"
+     "goto 1, prompt = STR_A, help = STR_EMPTY, questionid = 5;",
+     "t.form:5:56: error E0407: question id 0x0005 is used twice in this form set\n"
+     "t.form:4:56: note N0704: question id 0x0005 is first used here"},
+    {"form id twice", Part::FormSet,
+     kFormSetHead + "  form formid = 1, title = STR_TITLE;\n  endform;\n  form formid = 1, title = STR_TITLE;\n"
+                    "  endform;\nendformset;",
+     "t.form:4:17: error E0408: form id 0x0001 is used twice in this form set\n"
+     "t.form:2:17: note N0704: form id 0x0001 is first used here"},
+    {"string name twice", Part::Strings, "6 STR_A \"x\"",
+     "en-US.txt:6:3: error E0604: string name 'STR_A' is defined twice\n"
+     "en-US.txt:4:3: note N0703: 'STR_A' is first declared here"},
+};
+
+class CompilerNotes : public testing::TestWithParam<NoteCase> {};
+
+TEST_P(CompilerNotes, FollowTheirError) {
+  const NoteCase &c = GetParam();
+  Compiler compiler;
+  Compiled compiled = compiler.Run(SourcesFor(DiagnosticCase{c.name, c.part, c.text, 0, "", 0, 0}));
+  ASSERT_EQ(compiled.reporter.Count(), 1u) << compiled.Diagnostics();
+  EXPECT_EQ(compiled.reporter.diagnostics()[0].Format(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, CompilerNotes, testing::ValuesIn(kNotes));
+
+// ---------------------------------------------------------------------------
+// The tool's own faults: its command line, and files it cannot read or
+// write. Sources go to a directory of the test's own.
+class SetupccTool : public testing::Test {
+ protected:
+  void SetUp() override {
+    // The process id keeps two test runs at once (two build trees) apart.
+    dir_ = std::filesystem::path(testing::TempDir()) /
+           ("setupcc-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+            std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+    Put("en-US.txt", content_test::kStrings);
+    Put("shared.form", content_test::kDeclarations);
+    Put("t.form", kMinimalFormSet);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  void Put(const std::string &name, const std::string &text) { std::ofstream(dir_ / name) << text; }
+  std::string At(const std::string &name) const { return (dir_ / name).string(); }
+
+  // A complete command line, with one option's value replaced or the
+  // option left out (value "").
+  std::vector<std::string> Arguments(const std::string &option = "", const std::string &value = "") const {
+    const std::vector<std::pair<std::string, std::string>> options = {
+        {"--strings", At("en-US.txt")}, {"--declarations", At("shared.form")}, {"--formset", "B=" + At("t.form")},
+        {"--cpp", At("out.cpp")},       {"--ids", At("ids.h")}};
+    std::vector<std::string> arguments;
+    for (const auto &[name, given] : options) {
+      if (name == option && value.empty()) continue;
+      arguments.push_back(name);
+      arguments.push_back(name == option ? value : given);
+    }
+    return arguments;
+  }
+
+  // Command lines with one fault each, and the diagnostic of each.
+  std::vector<std::pair<std::vector<std::string>, std::string>> FaultyCommandLines() const {
+    std::vector<std::string> unknown = Arguments();
+    unknown.insert(unknown.begin(), {"--verbose", "1"});
+    std::vector<std::string> cut = Arguments();
+    cut.push_back("--bin-dir");
+    return {
+        {unknown, "<command line>: error E0903: unknown option '--verbose'"},
+        {cut, "<command line>: error E0904: '--bin-dir' needs a value"},
+        {Arguments("--ids"), "<command line>: error E0905: --cpp and --ids are required"},
+        {Arguments("--strings"), "<command line>: error E0906: no string source given"},
+        {Arguments("--formset", At("t.form")),
+         "<command line>: error E0907: '--formset " + At("t.form") + "' names no block; write --formset BLOCK=FILE"},
+        {Arguments("--strings", At("missing.txt")), "<command line>: error E0901: cannot read '" + At("missing.txt") + "'"},
+        {Arguments("--cpp", At("no-such-dir/out.cpp")),
+         "<command line>: error E0902: cannot write '" + At("no-such-dir/out.cpp") + "'"},
+    };
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(SetupccTool, WritesItsOutputsWhenAllIsWell) {
+  setupcc::Reporter reporter;
+  setupcc::RunTool(Arguments(), reporter);
+  EXPECT_EQ(reporter.Count(), 0u);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "out.cpp"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "ids.h"));
+}
+
+// The outputs change all together or not at all: when the last cannot be
+// written, the first keeps what an earlier run wrote, and no partial file
+// is left beside it.
+TEST_F(SetupccTool, AFailedWriteLeavesTheEarlierOutputsAsTheyWere) {
+  setupcc::Reporter first;
+  setupcc::RunTool(Arguments(), first);
+  ASSERT_EQ(first.Count(), 0u);
+  auto Read = [&](const char *name) {
+    std::ifstream in(dir_ / name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = Read("out.cpp");
+  Put("en-US.txt", std::string(content_test::kStrings) + "6 STR_C \"C\"\n");
+
+  setupcc::Reporter second;
+  setupcc::RunTool(Arguments("--ids", At("no-such-dir/ids.h")), second);
+  ASSERT_EQ(second.Count(), 1u);
+  EXPECT_EQ(second.diagnostics()[0].id, setupcc::Diag::CannotWrite);
+  EXPECT_EQ(Read("out.cpp"), before);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "out.cpp.new"));
+}
+
+TEST_F(SetupccTool, NamesEachFaultOfItsCommandLineAndFiles) {
+  for (const auto &[arguments, expected] : FaultyCommandLines()) {
+    setupcc::Reporter reporter;
+    setupcc::RunTool(arguments, reporter);
+    ASSERT_EQ(reporter.Count(), 1u) << expected;
+    EXPECT_EQ(reporter.diagnostics()[0].Format(), expected);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "ids.h")) << "a fault anywhere writes nothing";
+}
+
+// ---------------------------------------------------------------------------
+// The table is complete: every row, error or note, is given by some bad
+// source above, and every diagnostic given is a row of its kind.
+void Collect(const setupcc::Reporter &reporter, std::set<unsigned> &seen) {
+  for (const setupcc::Diagnostic &d : reporter.diagnostics()) {
+    const setupcc::DiagnosticRow *row = setupcc::FindDiagnostic(d.id);
+    ASSERT_NE(row, nullptr) << d.Format();
+    EXPECT_EQ(row->kind, setupcc::DiagKind::Error) << d.Format();
+    seen.insert(static_cast<unsigned>(d.id));
+    for (const setupcc::Diagnostic &note : d.notes) {
+      ASSERT_NE(setupcc::FindDiagnostic(note.id), nullptr) << d.Format();
+      EXPECT_EQ(note.kind(), setupcc::DiagKind::Note) << d.Format();
+      seen.insert(static_cast<unsigned>(note.id));
+    }
+  }
+}
+
+TEST_F(SetupccTool, EveryRowOfTheTableIsGivenBySomeBadSource) {
+  std::set<unsigned> seen;
+  for (const DiagnosticCase &c : kCases) {
+    Compiler compiler;
+    Collect(compiler.Run(SourcesFor(c)).reporter, seen);
+  }
+  for (const NoteCase &c : kNotes) {
+    Compiler compiler;
+    Collect(compiler.Run(SourcesFor(DiagnosticCase{c.name, c.part, c.text, 0, "", 0, 0})).reporter, seen);
+  }
+  Compiler expansion;
+  Collect(expansion.Form(InForm("for k = 1 .. 1;\nexpand M();\nendfor;\nmacro M();\nsubtitle text = STR_X, help = "
+                                "STR_EMPTY;\nendmacro;"))
+              .reporter,
+          seen);
+  for (const auto &[arguments, expected] : FaultyCommandLines()) {
+    setupcc::Reporter reporter;
+    setupcc::RunTool(arguments, reporter);
+    Collect(reporter, seen);
+  }
+  for (const setupcc::DiagnosticRow &row : setupcc::DiagnosticTable()) {
+    EXPECT_EQ(seen.count(static_cast<unsigned>(row.id)), 1u) << row.name << " (" << static_cast<unsigned>(row.id)
+                                                             << ") is given by no bad source";
+  }
+}
 
 }  // namespace

@@ -104,8 +104,9 @@ INSTANTIATE_TEST_SUITE_P(Constructs, Expansion, testing::ValuesIn(kCases),
                            return name;
                          });
 
-// A fault inside an expansion is reported at its place in the body, with
-// where the body was expanded and the loop variable's value.
+// A fault inside an expansion is reported at its place in the body, with a
+// note for each step of the expansion, innermost first: where the body was
+// expanded, and the loop with its variable's value.
 TEST(ExpansionDiagnostics, NameTheExpansion) {
   Compiler compiler;
   Compiled compiled = compiler.Form(InForm(
@@ -113,7 +114,9 @@ TEST(ExpansionDiagnostics, NameTheExpansion) {
       "for k = 3 .. 3;\n  expand Line(X ## k);\nendfor;"));
   ASSERT_EQ(compiled.reporter.Count(), 1u) << compiled.Diagnostics();
   EXPECT_EQ(compiled.reporter.diagnostics()[0].Format(),
-            "t.form:5:19: error E0301: unknown string 'STR_X3' (expanded from t.form:8:3, from t.form:7:1, k = 3)");
+            "t.form:5:19: error E0301: unknown string 'STR_X3'\n"
+            "t.form:8:3: note N0701: expanded from here\n"
+            "t.form:7:1: note N0702: in the loop here, with k = 3");
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "content/compiler/PackageBlock.h"
 #include "content/compiler/StringDecoder.h"
 #include "emulator/support/Ucs2.h"
+#include "emulator/support/Hex.h"
 
 namespace content_test {
 
@@ -55,11 +56,7 @@ inline std::optional<model::FormSet> DecodedFormSet(const UINT8 *block) {
   return setupcc::DecodeFormPackage(FirstPackage(block)).formSet;
 }
 
-inline std::string Hex4(uint64_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%04llX", static_cast<unsigned long long>(value));
-  return text;
-}
+inline std::string Hex4(uint64_t value) { return emu::HexNumber(value, 4); }
 
 struct ListedForm {
   uint16_t formId = 0;

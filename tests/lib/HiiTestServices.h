@@ -1,8 +1,9 @@
 // Small fakes of the services behind the HII string routines: an HII
 // String protocol over an in-memory map of (handle, language, id) -> text,
-// an HII Database that lists and exports package lists by GUID, and a
-// variable store. HiiServicesFixture binds them, on top of the pool fake of
-// LibServicesFixture, and restores the previous bindings on exit.
+// an HII Database that lists and exports package lists by GUID, and the
+// shared variable store of FakeVariableStore.h. HiiServicesFixture binds
+// them, on top of the pool fake of LibServicesFixture, and restores the
+// previous bindings on exit.
 #pragma once
 
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "FakeVariableStore.h"
 #include "LibServicesFixture.h"
 #include "startup/Setup.h"
 
@@ -23,88 +25,12 @@ inline std::string GuidKey(const EFI_GUID &Guid) {
 }
 
 // ---------------------------------------------------------------------------
-// Variables
-struct FAKE_VARIABLE {
-  UINT32 Attributes = 0;
-  std::vector<UINT8> Data;
-};
-
-struct FAKE_VARIABLE_WRITE {
-  std::u16string Name;
-  UINT32 Attributes;
-  std::vector<UINT8> Data;
-};
-
-struct FAKE_VARIABLE_STORE {
-  std::map<std::pair<std::u16string, std::string>, FAKE_VARIABLE> Variables;
-  std::set<std::u16string> FailGet;  // names whose reads fail
-  std::set<std::u16string> FailSet;  // names whose writes fail
-  std::vector<FAKE_VARIABLE_WRITE> Writes;
-
-  void Put(const std::u16string &Name, const EFI_GUID &Guid, std::vector<UINT8> Data,
-           UINT32 Attributes = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS) {
-    Variables[{Name, GuidKey(Guid)}] = FAKE_VARIABLE{Attributes, std::move(Data)};
-  }
-  void PutText(const std::u16string &Name, const EFI_GUID &Guid, const std::u16string &Text, bool Terminated = true) {
-    std::vector<UINT8> Data((Text.size() + (Terminated ? 1 : 0)) * 2, 0);
-    std::memcpy(Data.data(), Text.data(), Text.size() * 2);
-    Put(Name, Guid, Data);
-  }
-  const FAKE_VARIABLE *Find(const std::u16string &Name, const EFI_GUID &Guid) const {
-    auto Found = Variables.find({Name, GuidKey(Guid)});
-    return Found == Variables.end() ? nullptr : &Found->second;
-  }
-  size_t WritesOf(const std::u16string &Name) const {
-    size_t Count = 0;
-    for (const auto &Write : Writes) {
-      Count += Write.Name == Name;
-    }
-    return Count;
-  }
-};
-
-inline FAKE_VARIABLE_STORE Variables;
-
-inline EFI_STATUS EFIAPI FakeGetVariable(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 *Attributes,
-                                         UINTN *DataSize, VOID *Data) {
-  std::u16string Key(Name);
-  if (Variables.FailGet.count(Key) != 0) {
-    return EFI_DEVICE_ERROR;
-  }
-  const FAKE_VARIABLE *Variable = Variables.Find(Key, *Guid);
-  if (Variable == nullptr) {
-    return EFI_NOT_FOUND;
-  }
-  if (*DataSize < Variable->Data.size()) {
-    *DataSize = Variable->Data.size();
-    return EFI_BUFFER_TOO_SMALL;
-  }
-  if (Data == nullptr) {
-    return EFI_INVALID_PARAMETER;
-  }
-  std::memcpy(Data, Variable->Data.data(), Variable->Data.size());
-  *DataSize = Variable->Data.size();
-  if (Attributes != nullptr) {
-    *Attributes = Variable->Attributes;
-  }
-  return EFI_SUCCESS;
-}
-
-inline EFI_STATUS EFIAPI FakeSetVariable(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 Attributes,
-                                         UINTN DataSize, const VOID *Data) {
-  std::u16string Key(Name);
-  const UINT8 *Bytes = static_cast<const UINT8 *>(Data);
-  Variables.Writes.push_back({Key, Attributes, std::vector<UINT8>(Bytes, Bytes + DataSize)});
-  if (Variables.FailSet.count(Key) != 0) {
-    return EFI_WRITE_PROTECTED;
-  }
-  if (DataSize == 0) {
-    Variables.Variables.erase({Key, GuidKey(*Guid)});
-  } else {
-    Variables.Put(Key, *Guid, std::vector<UINT8>(Bytes, Bytes + DataSize), Attributes);
-  }
-  return EFI_SUCCESS;
-}
+// Variables: the shared fake store.
+using variable_test::FAKE_VARIABLE;
+using variable_test::FAKE_VARIABLE_STORE;
+using variable_test::FakeGetVariable;
+using variable_test::FakeSetVariable;
+using variable_test::Variables;
 
 // ---------------------------------------------------------------------------
 // HII String and HII Database
@@ -131,6 +57,7 @@ struct FAKE_HII {
   bool FailGetLanguages = false;
   UINTN FailListCall = 0;  // 1-based ListPackageLists call that fails
   UINTN ListCalls = 0;
+  UINTN ExportCalls = 0;
   UINTN ShortExport = 0;   // export size reported for every list, when not 0
   std::vector<FAKE_STRING_CALL> StringCalls;
 
@@ -276,6 +203,7 @@ inline EFI_STATUS EFIAPI FakeListPackageLists(const EFI_HII_DATABASE_PROTOCOL *,
 // A list exports as its header and the end package.
 inline EFI_STATUS EFIAPI FakeExportPackageLists(const EFI_HII_DATABASE_PROTOCOL *, EFI_HII_HANDLE Handle,
                                                 UINTN *Size, EFI_HII_PACKAGE_LIST_HEADER *Buffer) {
+  Hii.ExportCalls++;
   FAKE_PACKAGE_LIST *List = Hii.Find(Handle);
   if (List == nullptr || List->ExportFails) {
     return EFI_NOT_FOUND;
@@ -320,10 +248,8 @@ class HiiServicesFixture : public lib_test::LibServicesFixture {
  protected:
   void SetUp() override {
     LibServicesFixture::SetUp();
-    Variables = FAKE_VARIABLE_STORE{};
+    variable_test::BindFakeVariables(RuntimeServices);
     Hii = FAKE_HII{};
-    RuntimeServices.GetVariable = FakeGetVariable;
-    RuntimeServices.SetVariable = FakeSetVariable;
     StringProtocol.NewString = FakeNewString;
     StringProtocol.GetString = FakeGetString;
     StringProtocol.SetString = FakeSetString;

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <set>
 
-#include "startup/Setup.h"
+#include "lib/DriverBindings.h"
 
 namespace lib_test {
 

@@ -256,6 +256,38 @@ TEST(Ucs2String, LengthStopsAtTheLimit) {
 }
 
 // ---------------------------------------------------------------------------
+struct EQUAL_CASE {
+  const CHAR16 *Name;
+  const CHAR16 *Expected;
+  BOOLEAN Equal;
+};
+
+TEST(Ucs2String, EqualComparesWholeStrings) {
+  const EQUAL_CASE Cases[] = {
+      {u"BuildId", u"BuildId", TRUE},
+      {u"", u"", TRUE},
+      {u"BuildIdX", u"BuildId", FALSE},  // Expected is a prefix of Name
+      {u"Build", u"BuildId", FALSE},     // Name is a prefix of Expected
+      {u"buildId", u"BuildId", FALSE},   // exact case
+      {u"BuildIe", u"BuildId", FALSE},   // the last unit differs
+      {u"", u"BuildId", FALSE},
+      {u"BuildId", u"", FALSE},
+      {nullptr, u"BuildId", FALSE},
+      {u"BuildId", nullptr, FALSE},
+  };
+  for (const EQUAL_CASE &Case : Cases) {
+    SCOPED_TRACE(testing::Message() << "length " << Ucs2Length(Case.Name) << " against length "
+                                    << Ucs2Length(Case.Expected));
+    EXPECT_EQ(Case.Equal, Ucs2Equal(Case.Name, Case.Expected));
+  }
+
+  // The walk stops at the first difference: nothing past it is read.
+  std::vector<CHAR16> Unterminated(4, u'B');
+  Unterminated[1] = u'x';
+  EXPECT_FALSE(Ucs2Equal(Unterminated.data(), u"BuildId"));
+}
+
+// ---------------------------------------------------------------------------
 struct KEYWORD_CASE {
   const CHAR16 *Text;
   INTN Position;  // -1: not found

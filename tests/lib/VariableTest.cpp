@@ -1,10 +1,13 @@
 // Reading a UEFI variable into a pool buffer. The fake GetVariable holds one
 // variable and answers like the Runtime Services do: the size first, then
-// the data into a buffer that is large enough.
+// the data into a buffer that is large enough. And the shared fake store of
+// the driver tests, held to the same rules as the emulated notebook's.
 #include <string>
 #include <vector>
 
+#include "FakeVariableStore.h"
 #include "LibServicesFixture.h"
+#include "emulator/runtime/VariableStore.h"
 #include "lib/Pool.h"
 #include "lib/Variable.h"
 
@@ -28,6 +31,8 @@ struct VARIABLE_FAKE {
   UINTN FailCall = 0;                     // 1-based call answered with FailStatus
   EFI_STATUS FailStatus = EFI_DEVICE_ERROR;
   UINTN GrowAfterCall = 0;                // the variable gains a byte after this call
+  UINTN ShrinkAfterCall = 0;              // the variable loses a byte after this call
+  UINT32 Attributes = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 };
 VARIABLE_FAKE Variable;
 
@@ -41,8 +46,15 @@ EFI_STATUS EFIAPI FakeGetVariable(const CHAR16 *Name, const EFI_GUID *Guid, UINT
   if (Call == Variable.GrowAfterCall + 1 && Variable.GrowAfterCall != 0) {
     Variable.Data.push_back(0x99);
   }
+  if (Call == Variable.ShrinkAfterCall + 1 && Variable.ShrinkAfterCall != 0) {
+    Variable.Data.pop_back();
+  }
   if (Name != Variable.Name || !GuidEquals(*Guid, StoreGuid)) {
     return EFI_NOT_FOUND;
+  }
+  // The attributes come back with EFI_BUFFER_TOO_SMALL too, as UEFI says.
+  if (Attributes != nullptr) {
+    *Attributes = Variable.Attributes;
   }
   if (*DataSize < Variable.Data.size()) {
     *DataSize = Variable.Data.size();
@@ -151,9 +163,120 @@ TEST_F(VariableReadAllocTest, OtherSizeAnswersAreReturnedUnchanged) {
   EXPECT_EQ(0u, Pool.Allocations);
 }
 
+// Asked for, the attributes come back and the spare bytes follow the data
+// as zeros, also when the variable shrank between the two calls.
+TEST_F(VariableReadAllocTest, AttributesAndSpareBytesWhenAsked) {
+  for (UINTN Shrink : {0u, 1u}) {
+    SCOPED_TRACE(Shrink ? "variable shrinks between the calls" : "steady variable");
+    Variable = VARIABLE_FAKE{};
+    Variable.Attributes = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS;
+    Variable.ShrinkAfterCall = Shrink;
+    UINT32 Attributes = 0x55;
+    ASSERT_EQ(EFI_SUCCESS, VariableReadAlloc(u"HddOptions", &StoreGuid, &Buffer, &Size, &Attributes, 3));
+    EXPECT_EQ(Variable.Attributes, Attributes);
+    EXPECT_EQ(3u + 3u, Pool.LastSize);
+    std::vector<UINT8> Expected = Variable.Data;
+    Expected.insert(Expected.end(), 3, 0);
+    EXPECT_EQ(Variable.Data.size(), Size);
+    EXPECT_EQ(Expected, std::vector<UINT8>(static_cast<UINT8 *>(Buffer), static_cast<UINT8 *>(Buffer) + Size + 3));
+    EXPECT_TRUE(Variable.Calls[0].AttributesGiven && Variable.Calls[1].AttributesGiven);
+    PoolFreeAndClear(&Buffer);
+  }
+}
+
+// A failure also clears the attributes, and a variable so large that the
+// spare bytes would wrap the size is refused before anything is allocated.
+TEST_F(VariableReadAllocTest, FailuresClearTheAttributes) {
+  UINT32 Attributes = 0x55;
+  EXPECT_EQ(EFI_NOT_FOUND, VariableReadAlloc(u"Missing", &StoreGuid, &Buffer, &Size, &Attributes, 3));
+  EXPECT_EQ(0u, Attributes);
+
+  Variable.Data.resize(2);
+  Attributes = 0x55;
+  EXPECT_EQ(EFI_OUT_OF_RESOURCES,
+            VariableReadAlloc(u"HddOptions", &StoreGuid, &Buffer, &Size, &Attributes, ~(UINTN)0 - 1));
+  EXPECT_EQ(nullptr, Buffer);
+  EXPECT_EQ(0u, Size);
+  EXPECT_EQ(0u, Attributes);
+  EXPECT_EQ(0u, Pool.Allocations);
+}
+
 TEST_F(VariableReadAllocTest, NullBufferSlotIsRefused) {
   EXPECT_EQ(EFI_INVALID_PARAMETER, VariableReadAlloc(u"HddOptions", &StoreGuid, nullptr, &Size));
   EXPECT_TRUE(Variable.Calls.empty());
+}
+
+// ---------------------------------------------------------------------------
+// The shared fake store answers every call of a sequence as the emulated
+// notebook's store does: status, size, attributes and data, so that the
+// driver tests run on the UEFI rules (null arguments, attributes with
+// EFI_BUFFER_TOO_SMALL, other attributes, deletion, appending).
+struct STORE_CALL {
+  const char *Name;
+  bool Set;                       // SetVariable, else GetVariable
+  const CHAR16 *Variable;         // null: a null name
+  UINT32 Attributes;              // SetVariable
+  std::vector<UINT8> Data;        // SetVariable
+  bool NullData;                  // SetVariable: Data null with its size; GetVariable: no buffer
+  UINTN Size;                     // GetVariable: the size offered
+};
+
+TEST(FakeVariableStoreTest, AnswersAsTheEmulatedStoreDoes) {
+  using variable_test::BsRt;
+  using variable_test::NvBsRt;
+  constexpr UINT32 Append = EFI_VARIABLE_APPEND_WRITE;
+  const STORE_CALL Calls[] = {
+      {"absent", false, u"A", 0, {}, false, 8},
+      {"null name read", false, nullptr, 0, {}, false, 8},
+      {"empty name write", true, u"", BsRt, {1}, false, 0},
+      {"null name write", true, nullptr, BsRt, {1}, false, 0},
+      {"runtime without boot services", true, u"A", EFI_VARIABLE_RUNTIME_ACCESS, {1}, false, 0},
+      {"data null with a size", true, u"A", BsRt, {1}, true, 0},
+      {"created", true, u"A", BsRt, {1, 2, 3}, false, 0},
+      {"size query with attributes", false, u"A", 0, {}, true, 0},
+      {"large enough size, no buffer", false, u"A", 0, {}, true, 3},
+      {"read", false, u"A", 0, {}, false, 8},
+      {"other attributes refused", true, u"A", NvBsRt, {4}, false, 0},
+      {"other attributes refused for a deletion by size", true, u"A", NvBsRt, {}, false, 0},
+      {"still there", false, u"A", 0, {}, false, 8},
+      {"rewritten", true, u"A", BsRt, {5}, false, 0},
+      {"deleted by size", true, u"A", BsRt, {}, false, 0},
+      {"deleted again", true, u"A", BsRt, {}, false, 0},
+      {"gone", false, u"A", 0, {}, false, 8},
+      {"non-volatile", true, u"B", NvBsRt, {1}, false, 0},
+      {"deleted by attributes 0", true, u"B", 0, {9}, false, 0},
+      {"gone too", false, u"B", 0, {}, false, 8},
+      {"appended to nothing", true, u"C", BsRt | Append, {1}, false, 0},
+      {"appended", true, u"C", BsRt | Append, {2}, false, 0},
+      {"appended nothing", true, u"C", BsRt | Append, {}, false, 0},
+      {"appended nothing to no variable", true, u"D", BsRt | Append, {}, false, 0},
+      {"the appended value", false, u"C", 0, {}, false, 8},
+      {"no variable made by an empty append", false, u"D", 0, {}, false, 8},
+  };
+  emu::VariableStore Emulated;
+  variable_test::Variables = variable_test::FAKE_VARIABLE_STORE{};
+  for (const STORE_CALL &Call : Calls) {
+    SCOPED_TRACE(Call.Name);
+    if (Call.Set) {
+      const VOID *Data = Call.NullData ? nullptr : Call.Data.data();
+      EXPECT_EQ(Emulated.SetVariable(Call.Variable, &StoreGuid, Call.Attributes, Call.Data.size(), Data),
+                variable_test::FakeSetVariable(Call.Variable, &StoreGuid, Call.Attributes, Call.Data.size(), Data));
+      continue;
+    }
+    UINT32 Attributes[2] = {0x55, 0x55};
+    UINTN Sizes[2] = {Call.Size, Call.Size};
+    std::vector<UINT8> Buffers[2] = {std::vector<UINT8>(8, 0xEE), std::vector<UINT8>(8, 0xEE)};
+    auto Offer = [&](int Index) -> VOID * { return Call.NullData ? nullptr : Buffers[Index].data(); };
+    EXPECT_EQ(Emulated.GetVariable(Call.Variable, &StoreGuid, &Attributes[0], &Sizes[0], Offer(0)),
+              variable_test::FakeGetVariable(Call.Variable, &StoreGuid, &Attributes[1], &Sizes[1], Offer(1)));
+    EXPECT_EQ(Sizes[0], Sizes[1]);
+    EXPECT_EQ(Attributes[0], Attributes[1]);
+    EXPECT_EQ(Buffers[0], Buffers[1]);
+  }
+  // The reads saw something: the sequence is not all refusals.
+  ASSERT_NE(nullptr, variable_test::Variables.Find(u"C", StoreGuid));
+  EXPECT_EQ((std::vector<UINT8>{1, 2}), variable_test::Variables.Find(u"C", StoreGuid)->Data);
+  EXPECT_EQ(nullptr, variable_test::Variables.Find(u"A", StoreGuid));
 }
 
 }  // namespace

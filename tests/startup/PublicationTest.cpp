@@ -8,6 +8,7 @@
 
 #include "content/SetupContent.h"
 #include "emulator/machine/Machine.h"
+#include "emulator/support/Guids.h"
 #include "lib/HiiPackageList.h"
 #include "platform/VendorProtocols.h"
 #include "startup/Setup.h"
@@ -61,11 +62,7 @@ std::vector<UINT8> FormSetDevicePath(const EFI_GUID &Guid) {
   return Path;
 }
 
-std::string GuidText(const EFI_GUID &Guid) {
-  char Text[40];
-  snprintf(Text, sizeof(Text), "%08X-%04X-%04X", Guid.Data1, Guid.Data2, Guid.Data3);
-  return Text;
-}
+std::string GuidText(const EFI_GUID &Guid) { return emu::FormatGuid(Guid); }
 
 class StartupTest : public ::testing::Test {
  protected:
@@ -191,6 +188,41 @@ TEST_F(StartupTest, LookupProtocolsShareOneHandleAndAnswerByFormSetGuid) {
   EXPECT_EQ(Lookup->GetFormSetHiiHandle(&kPublicationOrder[4].Guid), nullptr);
   EXPECT_EQ(Lookup->GetFormSetHiiHandle(&Unknown), nullptr);
   EXPECT_EQ(Lookup->GetFormSetHiiHandle(&Zero), nullptr);
+}
+
+// The entry point locates HII String, HII Database and HII Config Routing
+// before anything else, in that order, and binds what it found.
+struct LOCATE_RECORD {
+  EFI_LOCATE_PROTOCOL Forward = nullptr;
+  std::vector<std::string> Guids;
+};
+LOCATE_RECORD Locates;
+
+EFI_STATUS EFIAPI RecordingLocateProtocol(const EFI_GUID *Protocol, VOID *Registration, VOID **Interface) {
+  Locates.Guids.push_back(GuidText(*Protocol));
+  return Locates.Forward(Protocol, Registration, Interface);
+}
+
+TEST_F(StartupTest, TheEntryPointLocatesTheHiiProtocolsFirstAndInOrder) {
+  PowerOn();
+  Locates = LOCATE_RECORD{};
+  Locates.Forward = Machine.BootServices()->LocateProtocol;
+  Machine.BootServices()->LocateProtocol = RecordingLocateProtocol;
+  ASSERT_EQ(EFI_SUCCESS, StartDriver());
+  Machine.BootServices()->LocateProtocol = Locates.Forward;
+
+  const std::vector<std::string> First = {GuidText(gEfiHiiStringProtocolGuid), GuidText(gEfiHiiDatabaseProtocolGuid),
+                                          GuidText(gEfiHiiConfigRoutingProtocolGuid)};
+  ASSERT_GE(Locates.Guids.size(), First.size());
+  EXPECT_EQ(First, std::vector<std::string>(Locates.Guids.begin(), Locates.Guids.begin() + 3));
+  const std::pair<const EFI_GUID *, VOID *> Bound[] = {{&gEfiHiiStringProtocolGuid, gHiiString},
+                                                      {&gEfiHiiDatabaseProtocolGuid, gHiiDatabase},
+                                                      {&gEfiHiiConfigRoutingProtocolGuid, gHiiConfigRouting}};
+  for (const auto &[Guid, Binding] : Bound) {
+    VOID *Located = nullptr;
+    ASSERT_EQ(EFI_SUCCESS, Machine.BootServices()->LocateProtocol(Guid, nullptr, &Located));
+    EXPECT_EQ(Located, Binding) << GuidText(*Guid);
+  }
 }
 
 TEST_F(StartupTest, CleanStartArmsTheTriggerNotifyAndTheEndOfDxeEvent) {

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "lib/DriverServicesFixture.h"
+#include "lib/FakeVariableStore.h"
 #include "lib/SmmFakes.h"
 #include "platform/VendorProtocols.h"
 #include "startup/StartupFlags.h"
@@ -20,57 +22,26 @@ using driver_test::Protocols;
 using driver_test::Smm;
 using BYTES = std::vector<UINT8>;
 
-struct VARIABLE {
-  UINT32 Attributes;
-  BYTES Data;
-};
+// The shared fake store, read and filled under the Setup variable GUID.
+using variable_test::FAKE_VARIABLE;
+using variable_test::NvBsRt;
+using variable_test::Variables;
 
-struct FAKE_STORE {
-  std::map<std::pair<std::u16string, std::string>, VARIABLE> Variables;
-  std::vector<std::u16string> Writes;  // SetVariable names, in order
-  EFI_STATUS SetStatus = EFI_SUCCESS;  // what SetVariable answers; an error stores nothing
-
-  const VARIABLE *Find(const std::u16string &Name, const EFI_GUID &Guid = gSetupVariableGuid) const {
-    auto Found = Variables.find({Name, driver_test::GuidKey(Guid)});
-    return Found == Variables.end() ? nullptr : &Found->second;
-  }
-  BYTES Data(const std::u16string &Name) const {
-    const VARIABLE *Variable = Find(Name);
-    return Variable == nullptr ? BYTES{0xDE, 0xAD} : Variable->Data;
-  }
-  void Put(const std::u16string &Name, BYTES Data, UINT32 Attributes = 7) {
-    Variables[{Name, driver_test::GuidKey(gSetupVariableGuid)}] = {Attributes, std::move(Data)};
-  }
-};
-FAKE_STORE Store;
-
-EFI_STATUS EFIAPI FakeGetVariable(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 *Attributes, UINTN *DataSize,
-                                  VOID *Data) {
-  const VARIABLE *Variable = Store.Find(Name, *Guid);
-  if (Variable == nullptr) {
-    return EFI_NOT_FOUND;
-  }
-  if (*DataSize < Variable->Data.size()) {
-    *DataSize = Variable->Data.size();
-    return EFI_BUFFER_TOO_SMALL;
-  }
-  std::copy(Variable->Data.begin(), Variable->Data.end(), static_cast<UINT8 *>(Data));
-  *DataSize = Variable->Data.size();
-  if (Attributes != nullptr) {
-    *Attributes = Variable->Attributes;
-  }
-  return EFI_SUCCESS;
+const FAKE_VARIABLE *Find(const std::u16string &Name) { return Variables.Find(Name, gSetupVariableGuid); }
+BYTES Data(const std::u16string &Name) {
+  const FAKE_VARIABLE *Variable = Find(Name);
+  return Variable == nullptr ? BYTES{0xDE, 0xAD} : Variable->Data;
 }
-
-EFI_STATUS EFIAPI FakeSetVariable(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 Attributes, UINTN DataSize,
-                                  const VOID *Data) {
-  Store.Writes.push_back(Name);
-  if (EFI_ERROR(Store.SetStatus)) {
-    return Store.SetStatus;
+void Put(const std::u16string &Name, BYTES Data, UINT32 Attributes = NvBsRt) {
+  Variables.Put(Name, gSetupVariableGuid, std::move(Data), Attributes);
+}
+// The names of the SetVariable calls, in order.
+std::vector<std::u16string> WriteNames() {
+  std::vector<std::u16string> Names;
+  for (const auto &Write : Variables.Writes) {
+    Names.push_back(Write.Name);
   }
-  const UINT8 *Bytes = static_cast<const UINT8 *>(Data);
-  Store.Variables[{Name, driver_test::GuidKey(*Guid)}] = {Attributes, BYTES(Bytes, Bytes + DataSize)};
-  return EFI_SUCCESS;
+  return Names;
 }
 
 // The platform information block: Block, or Status when that is an error.
@@ -116,9 +87,7 @@ class StartupFlagsTest : public driver_test::DriverServicesFixture {
  protected:
   void SetUp() override {
     DriverServicesFixture::SetUp();
-    Store = FAKE_STORE{};
-    RuntimeServices.GetVariable = FakeGetVariable;
-    RuntimeServices.SetVariable = FakeSetVariable;
+    variable_test::BindFakeVariables(RuntimeServices);
     ClosedEvents.clear();
     BootServices.CloseEvent = FakeCloseEvent;
     Platform = FAKE_PLATFORM{};
@@ -156,7 +125,7 @@ TEST_F(StartupFlagsTest, PlatformSupportFromTheBlockAndTheQuery) {
   Platform.Block = CountingBlock(0);
   StartupFlagVariables();
 
-  const VARIABLE *Support = Store.Find(u"PlatformSupport");
+  const FAKE_VARIABLE *Support = Find(u"PlatformSupport");
   ASSERT_NE(nullptr, Support);
   EXPECT_EQ(STARTUP_FLAG_ATTRIBUTES, Support->Attributes);
   const BYTES Expected = {0x06, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0x00, 0x01, 0x00, 0x02, 0x03,
@@ -172,14 +141,14 @@ TEST_F(StartupFlagsTest, PlatformSupportFromTheBlockAndTheQuery) {
   EndOfDxeUpdate(EndOfDxeEvent, nullptr);
   BYTES Updated = Expected;
   Updated[32] = 0x18;
-  EXPECT_EQ(Updated, Store.Data(u"PlatformSupport"));
+  EXPECT_EQ(Updated, Data(u"PlatformSupport"));
 
   Platform.Block = CountingBlock(0x40);
   EndOfDxeUpdate(EndOfDxeEvent, nullptr);
   Updated[32] = 0x58;
   Updated[37] = 0x5E;
-  EXPECT_EQ(Updated, Store.Data(u"PlatformSupport"));
-  EXPECT_EQ(STARTUP_FLAG_ATTRIBUTES, Store.Find(u"PlatformSupport")->Attributes);
+  EXPECT_EQ(Updated, Data(u"PlatformSupport"));
+  EXPECT_EQ(STARTUP_FLAG_ATTRIBUTES, Find(u"PlatformSupport")->Attributes);
   EXPECT_EQ((std::vector<EFI_EVENT>{EndOfDxeEvent, EndOfDxeEvent}), ClosedEvents);
 }
 
@@ -189,8 +158,8 @@ TEST_F(StartupFlagsTest, PlatformSupportWithoutTheBlockIsZeroAndAsksNothing) {
     ReloadDriver();
     InstallPlatform(false);
     EXPECT_EQ(EFI_SUCCESS, BuildPlatformSupport());
-    EXPECT_EQ(BYTES(PLATFORM_SUPPORT_SIZE, 0), Store.Data(u"PlatformSupport"));
-    EXPECT_EQ(STARTUP_FLAG_ATTRIBUTES, Store.Find(u"PlatformSupport")->Attributes);
+    EXPECT_EQ(BYTES(PLATFORM_SUPPORT_SIZE, 0), Data(u"PlatformSupport"));
+    EXPECT_EQ(STARTUP_FLAG_ATTRIBUTES, Find(u"PlatformSupport")->Attributes);
     EXPECT_TRUE(Smm.Calls.empty());
   }
   {
@@ -203,7 +172,7 @@ TEST_F(StartupFlagsTest, PlatformSupportWithoutTheBlockIsZeroAndAsksNothing) {
     ASSERT_EQ(1u, Smm.Calls.size());
     Platform.Status = EFI_DEVICE_ERROR;
     EXPECT_EQ(EFI_SUCCESS, BuildPlatformSupport());
-    EXPECT_EQ(BYTES(PLATFORM_SUPPORT_SIZE, 0), Store.Data(u"PlatformSupport"));
+    EXPECT_EQ(BYTES(PLATFORM_SUPPORT_SIZE, 0), Data(u"PlatformSupport"));
     EXPECT_EQ(1u, Smm.Calls.size());
   }
 }
@@ -212,7 +181,7 @@ TEST_F(StartupFlagsTest, PlatformSupportJumperByteIsZeroWhenTheQueryFails) {
   Platform.Block = CountingBlock(0);
   Protocols.Remove(gEfiSmmCommunicationProtocolGuid);
   BuildPlatformSupport();
-  BYTES Support = Store.Data(u"PlatformSupport");
+  BYTES Support = Data(u"PlatformSupport");
   ASSERT_EQ(PLATFORM_SUPPORT_SIZE, Support.size());
   EXPECT_EQ(0, Support[PLATFORM_SUPPORT_JUMPER_BYTE]);
   EXPECT_EQ(0x13, Support[26]);
@@ -220,11 +189,11 @@ TEST_F(StartupFlagsTest, PlatformSupportJumperByteIsZeroWhenTheQueryFails) {
 }
 
 TEST_F(StartupFlagsTest, BuildPlatformSupportReturnsTheSetVariableStatus) {
-  Store.SetStatus = EFI_WRITE_PROTECTED;
+  Variables.SetResult = EFI_WRITE_PROTECTED;
   EXPECT_EQ(EFI_WRITE_PROTECTED, BuildPlatformSupport());
-  Store.Writes.clear();
+  Variables.Writes.clear();
   StartupFlagVariables();  // goes on through every variable regardless
-  EXPECT_EQ(7u, Store.Writes.size());
+  EXPECT_EQ(7u, Variables.Writes.size());
 }
 
 TEST_F(StartupFlagsTest, PlatformInfoBlockProtocolIsLocatedOnce) {
@@ -260,11 +229,11 @@ TEST_F(StartupFlagsTest, EndOfDxeUpdateOnlyWithStoredVariableAndBlock) {
   };
   for (const CASE &Case : Cases) {
     SCOPED_TRACE(Case.Name);
-    Store = FAKE_STORE{};
+    Variables = variable_test::FAKE_VARIABLE_STORE{};
     ClosedEvents.clear();
     BYTES Stored(Case.StoredSize, 0x77);
     if (Case.StoredSize != 0) {
-      Store.Put(u"PlatformSupport", Stored, STARTUP_FLAG_ATTRIBUTES);
+      Put(u"PlatformSupport", Stored, STARTUP_FLAG_ATTRIBUTES);
     }
     Platform.Block = CountingBlock(0x80);
     Platform.Status = Case.BlockStatus;
@@ -273,10 +242,10 @@ TEST_F(StartupFlagsTest, EndOfDxeUpdateOnlyWithStoredVariableAndBlock) {
     if (Case.Written) {
       Stored[32] = 0x98;
       Stored[37] = 0x9E;
-      EXPECT_EQ((std::vector<std::u16string>{u"PlatformSupport"}), Store.Writes);
-      EXPECT_EQ(Stored, Store.Data(u"PlatformSupport"));
+      EXPECT_EQ((std::vector<std::u16string>{u"PlatformSupport"}), WriteNames());
+      EXPECT_EQ(Stored, Data(u"PlatformSupport"));
     } else {
-      EXPECT_TRUE(Store.Writes.empty());
+      EXPECT_TRUE(WriteNames().empty());
     }
     EXPECT_EQ((std::vector<EFI_EVENT>{EndOfDxeEvent}), ClosedEvents);
     EXPECT_TRUE(lib_test::Pool.Live.empty());
@@ -291,17 +260,17 @@ TEST_F(StartupFlagsTest, VariablesAreWrittenInOrderWithTheirSizes) {
   const std::vector<std::u16string> Order = {u"PlatformSupport", u"SetupMiscMemFlags",   u"SetupMemFlags",
                                              u"SecurityMemFlags", u"MudAndSysIdsDisplay", u"RestoreApplyDisplay",
                                              u"PwDisplay"};
-  EXPECT_EQ(Order, Store.Writes);
+  EXPECT_EQ(Order, WriteNames());
   const std::pair<const char16_t *, UINTN> Sizes[] = {
       {u"SetupMiscMemFlags", 5}, {u"MudAndSysIdsDisplay", 2}, {u"RestoreApplyDisplay", 4}, {u"PwDisplay", 2}};
   for (const auto &[Name, Size] : Sizes) {
     SCOPED_TRACE(std::string(Name, Name + std::u16string(Name).size()));
-    ASSERT_NE(nullptr, Store.Find(Name));
-    EXPECT_EQ(BYTES(Size, 0), Store.Data(Name));
-    EXPECT_EQ(STARTUP_FLAG_ATTRIBUTES, Store.Find(Name)->Attributes);
+    ASSERT_NE(nullptr, Find(Name));
+    EXPECT_EQ(BYTES(Size, 0), Data(Name));
+    EXPECT_EQ(STARTUP_FLAG_ATTRIBUTES, Find(Name)->Attributes);
   }
-  EXPECT_EQ(STARTUP_FLAG_ATTRIBUTES, Store.Find(u"SetupMemFlags")->Attributes);
-  EXPECT_EQ(STARTUP_FLAG_ATTRIBUTES, Store.Find(u"SecurityMemFlags")->Attributes);
+  EXPECT_EQ(STARTUP_FLAG_ATTRIBUTES, Find(u"SetupMemFlags")->Attributes);
+  EXPECT_EQ(STARTUP_FLAG_ATTRIBUTES, Find(u"SecurityMemFlags")->Attributes);
 }
 
 TEST_F(StartupFlagsTest, SetupMemFlagsFollowHddOptions) {
@@ -325,12 +294,12 @@ TEST_F(StartupFlagsTest, SetupMemFlagsFollowHddOptions) {
   };
   for (const CASE &Case : Cases) {
     SCOPED_TRACE(Case.Name);
-    Store = FAKE_STORE{};
+    Variables = variable_test::FAKE_VARIABLE_STORE{};
     if (Case.HddOptions != nullptr) {
-      Store.Put(u"HddOptions", *Case.HddOptions);
+      Put(u"HddOptions", *Case.HddOptions);
     }
     StartupFlagVariables();
-    EXPECT_EQ(Case.Expected, Store.Data(u"SetupMemFlags"));
+    EXPECT_EQ(Case.Expected, Data(u"SetupMemFlags"));
     EXPECT_TRUE(lib_test::Pool.Live.empty());
   }
 }
@@ -356,23 +325,58 @@ TEST_F(StartupFlagsTest, SecurityMemFlagsCarryTheSecurityStateByte) {
     }
     EXPECT_EQ(Case.Byte, ReadSecurityStateByte());
     StartupFlagVariables();
-    EXPECT_EQ((BYTES{0, 0, 0, 0, 0, 0, 0, Case.Byte, 0, 1}), Store.Data(u"SecurityMemFlags"));
+    EXPECT_EQ((BYTES{0, 0, 0, 0, 0, 0, 0, Case.Byte, 0, 1}), Data(u"SecurityMemFlags"));
   }
   // Located anew at every use: twice per case.
   EXPECT_EQ(8u, Protocols.LookupsOf(gSecurityStateProtocolGuid));
 }
 
-// A display variable that another component wrote with its full size keeps
-// its value; one of another size is written again as zeros.
-TEST_F(StartupFlagsTest, ExistingDisplayVariablesOfTheirSizeAreKept) {
-  Store.Put(u"MudAndSysIdsDisplay", {1, 1}, STARTUP_FLAG_ATTRIBUTES);
-  Store.Put(u"RestoreApplyDisplay", {1, 1});
+// A display variable that another component wrote with its full size and
+// the start-up attributes keeps its value. Any other is written afresh as
+// zeros with those attributes; one of other attributes is deleted first (a
+// non-volatile one would otherwise stay non-volatile across boots).
+struct DISPLAY_CASE {
+  const char *Name;
+  std::optional<FAKE_VARIABLE> Existing;  // MudAndSysIdsDisplay before start-up
+  BYTES Data;                        // after
+  size_t Writes;                     // SetVariable calls on it
+};
+
+TEST_F(StartupFlagsTest, ADisplayVariableIsKeptOnlyWithItsSizeAndAttributes) {
+  constexpr UINT32 NonVolatile = EFI_VARIABLE_NON_VOLATILE | STARTUP_FLAG_ATTRIBUTES;
+  const DISPLAY_CASE Cases[] = {
+      {"absent", std::nullopt, {0, 0}, 1},
+      {"its size and attributes", FAKE_VARIABLE{STARTUP_FLAG_ATTRIBUTES, {1, 1}}, {1, 1}, 0},
+      {"its size, non-volatile", FAKE_VARIABLE{NonVolatile, {1, 1}}, {0, 0}, 2},
+      {"its size, boot services only", FAKE_VARIABLE{EFI_VARIABLE_BOOTSERVICE_ACCESS, {1, 1}}, {0, 0}, 2},
+      {"its attributes, shorter", FAKE_VARIABLE{STARTUP_FLAG_ATTRIBUTES, {1}}, {0, 0}, 1},
+      {"its attributes, longer than any display variable", FAKE_VARIABLE{STARTUP_FLAG_ATTRIBUTES, BYTES(5, 1)},
+       {0, 0}, 1},
+      {"non-volatile and longer", FAKE_VARIABLE{NonVolatile, BYTES(5, 1)}, {0, 0}, 2},
+  };
+  for (const DISPLAY_CASE &Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Variables = variable_test::FAKE_VARIABLE_STORE{};
+    if (Case.Existing) {
+      Put(u"MudAndSysIdsDisplay", Case.Existing->Data, Case.Existing->Attributes);
+    }
+    StartupFlagVariables();
+    EXPECT_EQ(Case.Data, Data(u"MudAndSysIdsDisplay"));
+    EXPECT_EQ(STARTUP_FLAG_ATTRIBUTES, Find(u"MudAndSysIdsDisplay")->Attributes);
+    EXPECT_EQ(Case.Writes, Variables.WritesOf(u"MudAndSysIdsDisplay"));
+  }
+}
+
+// Each display variable is judged on its own.
+TEST_F(StartupFlagsTest, EachDisplayVariableIsJudgedOnItsOwn) {
+  Put(u"MudAndSysIdsDisplay", {1, 1}, STARTUP_FLAG_ATTRIBUTES);
+  Put(u"RestoreApplyDisplay", {1, 1, 1, 1});  // non-volatile
+  Put(u"PwDisplay", {1, 1}, STARTUP_FLAG_ATTRIBUTES);
   StartupFlagVariables();
-  EXPECT_EQ((BYTES{1, 1}), Store.Data(u"MudAndSysIdsDisplay"));
-  EXPECT_EQ((BYTES{0, 0, 0, 0}), Store.Data(u"RestoreApplyDisplay"));
-  EXPECT_EQ(STARTUP_FLAG_ATTRIBUTES, Store.Find(u"RestoreApplyDisplay")->Attributes);
-  EXPECT_EQ((BYTES{0, 0}), Store.Data(u"PwDisplay"));
-  EXPECT_EQ(0, std::count(Store.Writes.begin(), Store.Writes.end(), u"MudAndSysIdsDisplay"));
+  EXPECT_EQ((BYTES{1, 1}), Data(u"MudAndSysIdsDisplay"));
+  EXPECT_EQ((BYTES{0, 0, 0, 0}), Data(u"RestoreApplyDisplay"));
+  EXPECT_EQ(STARTUP_FLAG_ATTRIBUTES, Find(u"RestoreApplyDisplay")->Attributes);
+  EXPECT_EQ((BYTES{1, 1}), Data(u"PwDisplay"));
 }
 
 }  // namespace

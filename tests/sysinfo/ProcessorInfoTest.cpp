@@ -111,6 +111,7 @@ TEST_F(ProcessorRefreshTest, CacheLineAddsTheLevelOneCachesAndTakesLevelsTwoAndT
   Publish({
       CacheRecord(0x0701, 0x0180, 4, 32),    // level 1 data, the processor's L1 handle
       CacheRecord(0x0704, 0x0180, 3, 32),    // level 1 instruction, taken by its type
+      CacheRecord(0x0706, 0x0183, 3, 16),    // level bits 3: kept with level 1, but not taken by its type
       CacheRecord(0x0702, 0x0181, 5, 256),   // level 2
       CacheRecord(0x0703, 0x0182, 5, 6144),  // level 3
       CacheRecord(0x0705, 0x0182, 5, 8192),  // level 3 of no processor

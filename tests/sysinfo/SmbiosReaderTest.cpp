@@ -3,6 +3,8 @@
 // so any read past what the table holds ends the test with a fault.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "SysInfoFixture.h"
 #include "sysinfo/InfoItems.h"
 #include "sysinfo/SmbiosReader.h"
@@ -81,9 +83,11 @@ TEST_F(SmbiosBoundTest, TheThirtyTwoBitEntryPointBoundsTheTableAsWell) {
   SMBIOS_ENTRY_POINT_32 EntryPoint32{};
   std::memcpy(EntryPoint32.AnchorString, "_SM_", 4);
   std::memcpy(EntryPoint32.IntermediateAnchorString, "_DMI_", 5);
+  EntryPoint32.EntryPointLength = sizeof(EntryPoint32);
   EntryPoint32.TableLength = (UINT16)Table.size();
   EntryPoint32.TableAddress = (UINT32)(UINTN)sysinfo_test::Smbios.Memory->Data();
   ASSERT_EQ((UINTN)EntryPoint32.TableAddress, (UINTN)sysinfo_test::Smbios.Memory->Data());
+  SealEntryPoint(&EntryPoint32, sizeof(EntryPoint32));
   ConfigurationTable.VendorGuid = gSmbiosTableGuid;
   ConfigurationTable.VendorTable = &EntryPoint32;
 
@@ -123,6 +127,70 @@ TEST_F(SmbiosBoundTest, HeaderCutOffByTheTableEndIsPassedOver) {
   EXPECT_EQ(0u, Info.Count(INFO_ITEM_PRODUCT_NAME));
 }
 
+// An entry point bounds the table only when its anchors, length and
+// checksums hold. The table here holds the whole board record, but the
+// entry point says it ends inside the serial number: a sound entry point
+// leaves the serial number out; a faulty one is passed over, and the
+// record is read within the fixed span, serial number and all.
+struct ENTRY_POINT_CASE {
+  const char *Name;
+  bool ThirtyTwoBit;
+  std::function<void(UINT8 *EntryPoint)> Spoil;  // after sealing; null: sound
+  bool Reseal;                                   // seal again after spoiling
+  bool Bounds;
+};
+
+TEST_F(SmbiosBoundTest, OnlyASoundEntryPointBoundsTheTable) {
+  const ENTRY_POINT_CASE Cases[] = {
+      {"sound _SM3_", false, nullptr, false, true},
+      {"_SM3_ checksum off", false, [](UINT8 *E) { E[5]++; }, false, false},
+      {"_SM3_ length short", false, [](UINT8 *E) { E[6] = 0x17; }, true, false},
+      {"_SM3_ length long", false, [](UINT8 *E) { E[6] = 0x20; }, true, false},
+      {"sound _SM_", true, nullptr, false, true},
+      {"sound _SM_ of length 0x1E", true, [](UINT8 *E) { E[5] = 0x1E; }, true, true},
+      {"_SM_ checksum off", true, [](UINT8 *E) { E[4]++; }, false, false},
+      {"_SM_ intermediate checksum off", true, [](UINT8 *E) { E[0x15]++; E[4]--; }, false, false},
+      {"_SM_ intermediate anchor off", true, [](UINT8 *E) { E[0x12] = 'X'; }, true, false},
+      {"_SM_ length long", true, [](UINT8 *E) { E[5] = 0x20; }, true, false},
+      {"_SM_ length zero", true, [](UINT8 *E) { E[5] = 0; }, true, false},
+  };
+  SmbiosRecord Board(2, 0x08, 0x0200);
+  Board.String(0x05, "BOARD").String(0x07, "SERIAL");
+  const std::vector<UINT8> Table = Board.Bytes();
+  const size_t Bound = Table.size() - 4;  // ends after "SERI"
+  for (const ENTRY_POINT_CASE &Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Info = sysinfo_test::FAKE_INFO_STRING{};
+    PublishRaw(Table, {0}, {0x0200}, true, Case.ThirtyTwoBit);
+    SMBIOS_ENTRY_POINT_32 EntryPoint32{};
+    UINT8 *Bytes = reinterpret_cast<UINT8 *>(&EntryPoint);
+    size_t Length = sizeof(EntryPoint);
+    EntryPoint.TableMaximumSize = (UINT32)Bound;
+    if (Case.ThirtyTwoBit) {
+      std::memcpy(EntryPoint32.AnchorString, "_SM_", 4);
+      std::memcpy(EntryPoint32.IntermediateAnchorString, "_DMI_", 5);
+      EntryPoint32.EntryPointLength = sizeof(EntryPoint32);
+      EntryPoint32.TableLength = (UINT16)Bound;
+      EntryPoint32.TableAddress = (UINT32)(UINTN)sysinfo_test::Smbios.Memory->Data();
+      ConfigurationTable.VendorGuid = gSmbiosTableGuid;
+      ConfigurationTable.VendorTable = &EntryPoint32;
+      Bytes = reinterpret_cast<UINT8 *>(&EntryPoint32);
+      Length = sizeof(EntryPoint32);
+    }
+    SealEntryPoint(Bytes, Length);
+    if (Case.Spoil) {
+      Case.Spoil(Bytes);
+      if (Case.Reseal) {
+        SealEntryPoint(Bytes, Bytes[Case.ThirtyTwoBit ? 5 : 6] == 0x1E ? 0x1E : Length);
+      }
+    }
+
+    Refresh();
+    EXPECT_EQ(u"BOARD", Info.Last(INFO_ITEM_BOARD_ID));
+    EXPECT_EQ(Case.Bounds ? 0u : 1u, Info.Count(INFO_ITEM_BOARD_CT_NUMBER));
+  }
+}
+
 // With no entry point to tell where the table ends, a record is read no
 // further than the maximum span from its start: here exactly the bytes
 // that can be read, none of them a NUL.
@@ -147,6 +215,7 @@ TEST_F(SmbiosBoundTest, RecordOutsideThePublishedTableIsStillRead) {
   std::vector<UINT8> Elsewhere(64, 0);
   EntryPoint.TableAddress = (UINT64)(UINTN)Elsewhere.data();
   EntryPoint.TableMaximumSize = (UINT32)Elsewhere.size();
+  SealEntryPoint(&EntryPoint, sizeof(EntryPoint));
 
   Refresh();
   EXPECT_EQ(u"BOARD", Info.Last(INFO_ITEM_BOARD_ID));

@@ -280,9 +280,30 @@ class SysInfoFixture : public hii_test::HiiServicesFixture {
     EntryPoint.MajorVersion = 3;
     EntryPoint.TableMaximumSize = (UINT32)Table.size();
     EntryPoint.TableAddress = (UINT64)(UINTN)Smbios.Memory->Data();
+    SealEntryPoint(&EntryPoint, sizeof(EntryPoint));
     ConfigurationTable.VendorGuid = gSmbios3TableGuid;
     ConfigurationTable.VendorTable = &EntryPoint;
     SystemTable.NumberOfTableEntries = WithEntryPoint ? 1 : 0;
+  }
+
+  // Makes the checksums of an entry point hold again after a change: the
+  // byte at 4 (_SM_) or 5 (_SM3_) completes the sum of its Length bytes;
+  // the intermediate part of _SM_ gets its own at 0x15 first.
+  static void SealEntryPoint(VOID *Bytes, size_t Length) {
+    UINT8 *EntryPoint = static_cast<UINT8 *>(Bytes);
+    auto Seal = [](UINT8 *Start, size_t Count, size_t ChecksumAt) {
+      Start[ChecksumAt] = 0;
+      UINT8 Sum = 0;
+      for (size_t Index = 0; Index < Count; Index++) {
+        Sum = (UINT8)(Sum + Start[Index]);
+      }
+      Start[ChecksumAt] = (UINT8)(0x100 - Sum);
+    };
+    const bool ThirtyTwoBit = std::memcmp(EntryPoint, "_SM_", 4) == 0;
+    if (ThirtyTwoBit) {
+      Seal(EntryPoint + 0x10, 0x0F, 5);
+    }
+    Seal(EntryPoint, Length, ThirtyTwoBit ? 4 : 5);
   }
 
   // The refresh as the trigger's notification runs it.

@@ -193,13 +193,41 @@ TEST_F(SystemInfoRefreshTest, AFailedAssetTrackingNumberIsNotSplit) {
 // ---------------------------------------------------------------------------
 // Memory size and speed, batteries
 
-TEST_F(SystemInfoRefreshTest, TheLastMemoryRangeGivesTheMemorySize) {
-  Publish({SmbiosRecord(19, 0x0F).Dword(0x04, 0).Dword(0x08, 0x7FFFFF),
-           SmbiosRecord(19, 0x0F).Dword(0x04, 0x100000).Dword(0x08, 0x4FFFFF)});
-  Refresh();
-  ASSERT_EQ(2u, Info.Count(INFO_ITEM_MEMORY_SIZE));
-  EXPECT_EQ(u"8192 MB", Info.Calls[0].second);
-  EXPECT_EQ(u"4096 MB", Info.Last(INFO_ITEM_MEMORY_SIZE));
+// The memory size is the sum of the type 19 ranges, shown once after the
+// walk; a range that ends before it starts adds nothing.
+struct MEMORY_RANGE {
+  UINT32 Start;  // kilobytes
+  UINT32 End;
+};
+struct MEMORY_SIZE_CASE {
+  const char *Name;
+  std::vector<MEMORY_RANGE> Ranges;
+  std::optional<std::u16string> Shown;
+};
+
+TEST_F(SystemInfoRefreshTest, TheMemoryRangesSummedGiveTheMemorySize) {
+  const MEMORY_SIZE_CASE Cases[] = {
+      {"one range", {{0, 0x7FFFFF}}, u"8192 MB"},
+      {"2 GB below 4 GB and 2 GB above", {{0, 0x1FFFFF}, {0x400000, 0x5FFFFF}}, u"4096 MB"},
+      {"a QEMU notebook of 16 GB", {{0, 0x1FFFFF}, {0x400000, 0x11FFFFF}}, u"16384 MB"},
+      {"a range that ends before it starts", {{0, 0x1FFFFF}, {0x500000, 0x400000}}, u"2048 MB"},
+      {"three ranges past 4 TB together", {{0, 0xFFFFFFFE}, {0, 0xFFFFFFFE}, {0, 0xFFFFFFFE}}, u"12582911 MB"},
+      {"no usable range", {{0x500000, 0x400000}}, std::nullopt},
+  };
+  for (const MEMORY_SIZE_CASE &Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Info = sysinfo_test::FAKE_INFO_STRING{};
+    std::vector<SmbiosRecord> Records;
+    for (const MEMORY_RANGE &Range : Case.Ranges) {
+      Records.push_back(SmbiosRecord(19, 0x0F).Dword(0x04, Range.Start).Dword(0x08, Range.End));
+    }
+    Publish(Records);
+    Refresh();
+    ASSERT_EQ(Case.Shown ? 1u : 0u, Info.Count(INFO_ITEM_MEMORY_SIZE));
+    if (Case.Shown) {
+      EXPECT_EQ(*Case.Shown, Info.Last(INFO_ITEM_MEMORY_SIZE));
+    }
+  }
 }
 
 TEST_F(SystemInfoRefreshTest, ADeviceWithoutSpeedLeavesTheMemorySpeed) {

@@ -14,6 +14,7 @@
 #include "content/compiler/StringEncoder.h"
 #include "emulator/hii/HiiDatabase.h"
 #include "emulator/program/FormDump.h"
+#include "emulator/support/Hex.h"
 #include "platform/HiiPackage.h"
 #include "platform/SetupProtocols.h"
 
@@ -114,11 +115,7 @@ size_t FirstOpcode(const Bytes &Package, UINT8 Code) {
   return 0;
 }
 
-std::string Hex4(size_t Value) {
-  char Text[16];
-  std::snprintf(Text, sizeof(Text), "0x%04zX", Value);
-  return Text;
-}
+std::string Hex4(size_t Value) { return emu::HexNumber(Value, 4); }
 
 class SetupsimFormDump : public ::testing::Test {
  protected:

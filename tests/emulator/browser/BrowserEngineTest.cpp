@@ -184,6 +184,10 @@ TEST_F(BrowserEngineTest, AFormPackageTheDecoderRefusesIsReportedWithItsOffset) 
 
   ASSERT_EQ(EFI_SUCCESS, Engine.Open(HiiHandle));
   EXPECT_TRUE(Engine.Faults().empty());
+  // Loading the good form set's stores goes through the routing, which
+  // meets the same driver's broken package and records it.
+  EXPECT_EQ(1u, Machine.Faults().Count(emu::FaultArea::Hii)) << Machine.Faults().Describe();
+  Machine.Faults().Clear();
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 
+#include "emulator/hardware/SmbiosProfileSection.h"
 #include "emulator/hardware/SmbiosTable.h"
 #include "tests/emulator/SmbiosTestRecords.h"
 
@@ -176,6 +177,12 @@ TEST_F(SmbiosSection, AnIncludedFileReadsAsIfItStoodThereAndTellsItsOwnLines) {
   EXPECT_EQ("line 2: " + (Dir / "parts/cpu.txt").string() + ":3: " + (Dir / "parts/cache.txt").string() +
                 ":3: unknown directive 'oops'",
             Error);
+  emu::SmbiosSectionFault Fault;
+  EXPECT_FALSE(emu::ParseSmbiosProfileSection(Numbered({"", "include parts/cpu.txt"}), Dir, Failed, Fault));
+  EXPECT_EQ(2, Fault.Line) << "the section's line, not a line of the included files";
+  EXPECT_EQ((Dir / "parts/cpu.txt").string() + ":3: " + (Dir / "parts/cache.txt").string() +
+                ":3: unknown directive 'oops'",
+            Fault.Reason);
 
   WriteText("loop.txt", "include loop.txt\n");
   EXPECT_FALSE(Parse(Numbered({"include loop.txt"}), Failed, Error));

@@ -74,6 +74,19 @@ TEST(SmbiosTable, MalformedTablesAreRefusedWithTheOffsetAndTheReason) {
        "offset 0xC: type 17 record (handle 0x12): the string set has no terminator"},
       {"a handle given twice", After(SmbiosRecord(2, 0x0001)),
        "offset 0x8: type 2 record (handle 0x1): an earlier record has the same handle"},
+      {"a tab in a string", After(SmbiosRecord(2, 0x0002, {}, {"Board", "A\tB"})),
+       "offset 0x13: type 2 record (handle 0x2): string 2 holds the control character 0x9"},
+      {"DEL in a string", After(SmbiosRecord(2, 0x0002, {}, {"\x7F"})),
+       "offset 0xC: type 2 record (handle 0x2): string 1 holds the control character 0x7F"},
+      // The system record's string set lost one of its two NULs: it runs on
+      // into the board record's header.
+      {"a string set that lost a NUL", [] {
+         TABLE Table = SmbiosTable({SmbiosRecord(1, 0x0001, {1}, {"X"}), SmbiosRecord(2, 0x0002, {1}, {"B"}),
+                                    EndOfTable(0x0003)});
+         Table.erase(Table.begin() + 7);
+         return Table;
+       }(),
+       "offset 0x7: type 1 record (handle 0x1): string 2 holds the control character 0x2"},
   };
   for (const Case &Each : Cases) {
     SCOPED_TRACE(Each.Name);
@@ -108,18 +121,46 @@ class SmbiosFile : public ::testing::Test {
 };
 
 // An entry point at 0 and the table at 0x20, as dmidecode --dump-bin
-// writes them, its checksum made to hold. Address and Size go where the
-// anchor's kind keeps them.
+// writes them, its checksums made to hold. Address, Size and the structure
+// count go where the anchor's kind keeps them; the count is that of the
+// table's records unless given.
 struct EntryPointLayout {
   const char *Anchor;
   size_t Length, AddressAt, AddressSize, SizeAt, SizeSize, LengthAt, ChecksumAt;
-  bool DmiPart;  // "_DMI_" at 0x10
+  bool DmiPart;  // "_DMI_" at 0x10, with its own checksum at 0x15
+  size_t CountAt;  // 0: no structure count
 };
-constexpr EntryPointLayout kSm3 = {"_SM3_", 0x18, 0x10, 8, 0x0C, 4, 6, 5, false};
-constexpr EntryPointLayout kSm2 = {"_SM_", 0x1F, 0x18, 4, 0x16, 2, 5, 4, true};
-constexpr EntryPointLayout kDmi = {"_DMI_", 0x0F, 0x08, 4, 0x06, 2, 0, 5, false};
+constexpr EntryPointLayout kSm3 = {"_SM3_", 0x18, 0x10, 8, 0x0C, 4, 6, 5, false, 0};
+constexpr EntryPointLayout kSm2 = {"_SM_", 0x1F, 0x18, 4, 0x16, 2, 5, 4, true, 0x1C};
+constexpr EntryPointLayout kDmi = {"_DMI_", 0x0F, 0x08, 4, 0x06, 2, 0, 5, false, 0x0C};
 
-TABLE DumpFile(const EntryPointLayout &Layout, const TABLE &Table, uint64_t Address = 0x20, uint64_t Size = 0) {
+uint8_t Checksum(const TABLE &Bytes, size_t Start, size_t Length) {
+  uint8_t Sum = 0;
+  for (size_t Index = Start; Index < Start + Length; Index++) {
+    Sum = uint8_t(Sum + Bytes[Index]);
+  }
+  return uint8_t(0x100 - Sum);
+}
+
+// The records of a table counted by their header lengths and string sets.
+int CountRecords(const TABLE &Table) {
+  int Count = 0;
+  for (size_t At = 0; At + 4 <= Table.size();) {
+    Count++;
+    if (Table[At] == 127) {
+      break;
+    }
+    At += Table[At + 1];
+    while (At + 1 < Table.size() && !(Table[At] == 0 && Table[At + 1] == 0)) {
+      At++;
+    }
+    At += 2;
+  }
+  return Count;
+}
+
+TABLE DumpFile(const EntryPointLayout &Layout, const TABLE &Table, uint64_t Address = 0x20, uint64_t Size = 0,
+               int Count = -1) {
   TABLE File(0x20, 0);
   std::memcpy(File.data(), Layout.Anchor, std::strlen(Layout.Anchor));
   if (Layout.LengthAt != 0) {
@@ -135,11 +176,15 @@ TABLE DumpFile(const EntryPointLayout &Layout, const TABLE &Table, uint64_t Addr
   for (size_t Index = 0; Index < Layout.SizeSize; Index++) {
     File[Layout.SizeAt + Index] = uint8_t(Size >> (8 * Index));
   }
-  uint8_t Sum = 0;
-  for (size_t Index = 0; Index < Layout.Length; Index++) {
-    Sum = uint8_t(Sum + File[Index]);
+  if (Layout.CountAt != 0) {
+    Count = Count >= 0 ? Count : CountRecords(Table);
+    File[Layout.CountAt] = uint8_t(Count);
+    File[Layout.CountAt + 1] = uint8_t(Count >> 8);
   }
-  File[Layout.ChecksumAt] = uint8_t(0x100 - Sum);
+  if (Layout.DmiPart) {
+    File[0x15] = Checksum(File, 0x10, 0x0F);
+  }
+  File[Layout.ChecksumAt] = Checksum(File, 0, Layout.Length);
   File.insert(File.end(), Table.begin(), Table.end());
   return File;
 }
@@ -191,6 +236,21 @@ TEST_F(SmbiosFile, BadFilesAreRefusedWithTheFileTheOffsetAndTheReason) {
   TABLE BadSum = DumpFile(kSm2, Table);
   BadSum[4]++;
   TABLE BadTable = DumpFile(kSm3, SmbiosTable({SmbiosRecord(1, 1), {0x11, 0x02, 0x00, 0x00, 0, 0}}));
+  TABLE BadIntermediate = DumpFile(kSm2, Table);
+  BadIntermediate[0x15]++;
+  BadIntermediate[4]--;  // the outer checksum still holds
+  TABLE NoIntermediate = DumpFile(kSm2, Table);
+  NoIntermediate[0x11] = 'X';
+  NoIntermediate[0x15] = uint8_t(NoIntermediate[0x15] + 'D' - 'X');  // both checksums hold
+  // A record of printable bytes only (type 'A', length 0x20, handle "AA"),
+  // swallowed by the system record's string set when that lost a NUL: only
+  // the count of structures tells.
+  TABLE Printable = {'A', 0x20, 'A', 'A'};
+  Printable.insert(Printable.end(), 0x1C, 'a');
+  Printable.insert(Printable.end(), {'s', 0, 0});
+  TABLE Lost = SmbiosTable({SmbiosRecord(1, 0x0001, {1}, {"X"}), Printable, EndOfTable(0x0003)});
+  Lost.erase(Lost.begin() + 7);
+  TABLE Swallowed = DumpFile(kSm2, Lost, 0x20, 0, 3);
   struct Case {
     const char *Name;
     TABLE File;
@@ -206,6 +266,17 @@ TEST_F(SmbiosFile, BadFilesAreRefusedWithTheFileTheOffsetAndTheReason) {
        "offset 0x0: the _SM3_ entry point is cut short"},
       {"a malformed table, told at its offset in the file", BadTable,
        "offset 0x26: type 17 record (handle 0x0): length 2 is below 4"},
+      {"a wrong intermediate checksum", BadIntermediate,
+       "offset 0x10: the _SM_ entry point's intermediate checksum does not hold"},
+      {"no intermediate part", NoIntermediate, "offset 0x10: the _SM_ entry point has no intermediate \"_DMI_\" part"},
+      {"a _SM_ count above the records walked", DumpFile(kSm2, Table, 0x20, 0, 5),
+       "offset 0x1C: the _SM_ entry point counts 5 structures, the table holds 4"},
+      {"a _SM_ count below the records walked", DumpFile(kSm2, Table, 0x20, 0, 3),
+       "offset 0x1C: the _SM_ entry point counts 3 structures, the table holds 4"},
+      {"a _DMI_ count other than the records walked", DumpFile(kDmi, Table, 0x20, 0, 2),
+       "offset 0xC: the _DMI_ entry point counts 2 structures, the table holds 4"},
+      {"a record swallowed whole by a string set that lost a NUL", Swallowed,
+       "offset 0x1C: the _SM_ entry point counts 3 structures, the table holds 2"},
       {"no record", TABLE{}, "holds no SMBIOS record"},
   };
   for (const Case &Each : Cases) {

@@ -4,9 +4,11 @@
 // RouteConfig and ExportConfig to a driver's Config Access instance by PATH.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "content/compiler/FormDecoder.h"
 #include "emulator/hii/ConfigRouting.h"
 #include "tests/emulator/HiiFormFixture.h"
 
@@ -349,6 +351,48 @@ TEST_F(ConfigRouting, HeaderOnlyRequestForAStoreWithoutQuestionsGoesAsItCame) {
     EXPECT_EQ(Results(Answer), Request);
     BS->FreePool(Answer);
   }
+}
+
+// A form package cut short: its header's length says where it now ends, so
+// the package list stays well formed and only the decoder refuses it.
+std::vector<UINT8> CutFormPackage(std::size_t Removed) {
+  std::vector<UINT8> Package = setupcc::EncodeFormPackage(FixtureFormSet());
+  Package.resize(Package.size() - Removed);
+  const UINT32 Length = (UINT32)Package.size();
+  Package[0] = (UINT8)Length;
+  Package[1] = (UINT8)(Length >> 8);
+  Package[2] = (UINT8)(Length >> 16);
+  return Package;
+}
+
+TEST_F(ConfigRouting, AFormPackageThatDoesNotDecodeIsRecordedOnceWithTheDecodersReason) {
+  const std::vector<UINT8> Cut = CutFormPackage(2);
+  const setupcc::FormDecodeResult Refusal = setupcc::DecodeFormPackage(Cut);
+  ASSERT_FALSE(Refusal.formSet.has_value());
+  constexpr EFI_GUID kCutList = {0x7A51C2D0, 0x1E44, 0x4C0B, {0x8D, 0x27, 0x5A, 0x90, 0x11, 0x3C, 0xE4, 0x62}};
+  std::vector<UINT8> List = PackageList(kCutList, {Cut});
+  EFI_HII_HANDLE CutHandle = nullptr;
+  ASSERT_EQ(EFI_SUCCESS, Machine.Hii().NewPackageList(reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(List.data()),
+                                                      DriverHandle, &CutHandle));
+  for (int Call = 0; Call < 2; Call++) {
+    SCOPED_TRACE(Call);
+    Driver.Extracts.clear();
+    std::u16string Request = AlphaHeader;
+    EFI_STRING Progress = nullptr;
+    EFI_STRING Answer = nullptr;
+    ASSERT_EQ(EFI_SUCCESS, Routing->ExtractConfig(Routing, Request.data(), &Progress, &Answer));
+    ASSERT_EQ(1u, Driver.Extracts.size());
+    EXPECT_NE(Request, Driver.Extracts[0]) << "the good form set still gives Alpha's questions";
+    BS->FreePool(Answer);
+  }
+  ASSERT_EQ(1u, Machine.Faults().Entries().size()) << Machine.Faults().Describe();
+  const emu::Fault &Recorded = Machine.Faults().Entries()[0];
+  EXPECT_EQ(emu::FaultArea::Hii, Recorded.Area);
+  char Where[64];
+  std::snprintf(Where, sizeof(Where), "form package 0 of the list, offset 0x%04zX: ", Refusal.errorOffset);
+  EXPECT_NE(std::string::npos, Recorded.Message.find(Where + Refusal.error)) << Recorded.Message;
+  EXPECT_NE(std::string::npos, Recorded.Message.find("7A51C2D0-1E44-4C0B-8D27-5A90113CE462")) << Recorded.Message;
+  Machine.Faults().Clear();
 }
 
 TEST_F(ConfigRouting, SeveralRequestsMakeOneCallEachAndTheAnswersAreJoined) {

@@ -120,4 +120,24 @@ TEST_F(EmuMachineBoot, RebootKeepsNvramAndCmosAndDropsTheRest) {
   EXPECT_EQ(2u, EndOfDxe.Count());  // one per boot: the first boot's event is gone
 }
 
+// An HII handle of an earlier boot is never given again: a driver that kept
+// one across a reboot (it cannot, but a fault could) finds nothing with it.
+TEST_F(EmuMachineBoot, HiiHandlesOfEarlierBootsAreNeverGivenAgain) {
+  constexpr EFI_GUID kList = {0x2E3F9A10, 0x4B5C, 0x4D6E, {0x8F, 0x90, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}};
+  struct {
+    EFI_HII_PACKAGE_LIST_HEADER Header;
+    UINT8 End[4];
+  } List = {{kList, sizeof(List)}, {0x04, 0x00, 0x00, EFI_HII_PACKAGE_END}};
+  std::vector<EFI_HII_HANDLE> Given;
+  for (int Boot = 0; Boot < 3; Boot++) {
+    Machine.Boot();
+    EFI_HII_HANDLE Handle = nullptr;
+    ASSERT_EQ(EFI_SUCCESS, Machine.Hii().NewPackageList(&List.Header, nullptr, &Handle));
+    for (EFI_HII_HANDLE Earlier : Given) {
+      EXPECT_NE(Earlier, Handle) << "boot " << Boot;
+    }
+    Given.push_back(Handle);
+  }
+}
+
 }  // namespace

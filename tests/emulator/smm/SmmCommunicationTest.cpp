@@ -182,6 +182,11 @@ TEST_P(EmuSmmCommunicate, ChecksTheBufferThenDispatches) {
     EXPECT_EQ(0, Buffer[24]);
     EXPECT_EQ(Case.CommSize.value_or(0), Size);
   }
+  // A buffer SMM refuses is the caller's fault; a GUID no handler answers,
+  // or a handler's own error, is not.
+  const bool Refused = !Case.HandlerRuns && Case.Expected != EFI_NOT_FOUND;
+  EXPECT_EQ(Refused ? 1u : 0u, Machine.Faults().Count(emu::FaultArea::Smm)) << Machine.Faults().Describe();
+  EXPECT_EQ(Machine.Faults().Entries().size(), Machine.Faults().Count(emu::FaultArea::Smm));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -237,8 +242,10 @@ TEST(EmuSmmCommunicateThis, OnlyTheCurrentMachinesInstanceIsAccepted) {
   });
   EXPECT_EQ(EFI_INVALID_PARAMETER, Stray.Protocol()->Communicate(Stray.Protocol(), Buffer, &Size));
   EXPECT_FALSE(Ran);
+  EXPECT_EQ(3u, Machine.Faults().Count(emu::FaultArea::Smm)) << Machine.Faults().Describe();
   EXPECT_EQ(EFI_SUCCESS, Smm.Protocol()->Communicate(Smm.Protocol(), Buffer, &Size));
   EXPECT_TRUE(Ran);
+  EXPECT_EQ(3u, Machine.Faults().Entries().size()) << Machine.Faults().Describe();
 }
 
 }  // namespace

@@ -97,6 +97,21 @@ TEST_F(EmuQuestionHandlerRegistry, UnknownIdsAndBadArguments) {
   EXPECT_EQ((Answer{EFI_SUCCESS, HandlerB}), Lookup(0x3001));
 }
 
+TEST_F(EmuQuestionHandlerRegistry, AFullRegistryRefusesAndKeepsWhatItHas) {
+  for (UINT64 Id = 0; Id < QUESTION_HANDLER_TABLE_CAPACITY; Id++) {
+    ASSERT_EQ(EFI_SUCCESS, Registry->RegisterHandler(0x1000 + Id / 2, Id % 2 == 0 ? HandlerA : HandlerB)) << Id;
+  }
+  EXPECT_EQ(EFI_OUT_OF_RESOURCES, Registry->RegisterHandler(0x1000, HandlerC));
+  EXPECT_EQ(EFI_OUT_OF_RESOURCES, Registry->RegisterHandler(0x7777, HandlerC));
+  EXPECT_EQ((Answer{EFI_NOT_FOUND, nullptr}), Lookup(0x7777));
+  EXPECT_EQ((Answer{EFI_VOLUME_FULL, HandlerA}), Lookup(0x1000));
+  EXPECT_EQ((Answer{EFI_SUCCESS, HandlerB}), Lookup(0x1000)) << "the refused third handler is not kept";
+  const UINT16 Last = 0x1000 + QUESTION_HANDLER_TABLE_CAPACITY / 2 - 1;
+  EXPECT_EQ((Answer{EFI_VOLUME_FULL, HandlerA}), Lookup(Last));
+  EXPECT_EQ((Answer{EFI_SUCCESS, HandlerB}), Lookup(Last));
+  EXPECT_EQ((std::size_t)QUESTION_HANDLER_TABLE_CAPACITY, Machine.Vendor().QuestionHandlers.RegistrationCount());
+}
+
 TEST_F(EmuQuestionHandlerRegistry, MembersSitAtTheirPositions) {
   void *Slots[3];
   std::memcpy(Slots, Registry, sizeof(Slots));
