@@ -1,33 +1,91 @@
 # Thin driver of the CMake build. `make run` opens the Setup program on the
 # default emulated notebook; `make test` builds and runs every test.
+#
+# Each kind of build has a directory of its own, so that switching between
+# them never reconfigures another:
+#   build/        Debug, every test                       make build, make test
+#   build-run/    RelWithDebInfo, assertions kept         make run
+#   build-release/ Release                                make release
+#   build-asan/   Debug with ASan and UBSan               make test-asan
+#   build-fuzz/   clang-14, libFuzzer, ASan and UBSan     make fuzz
 BUILD_DIR ?= build
+RUN_DIR ?= build-run
+RELEASE_DIR ?= build-release
+ASAN_DIR ?= build-asan
+FUZZ_DIR ?= build-fuzz
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Seconds each fuzz target runs for in `make fuzz`.
+FUZZ_SECONDS ?= 180
+# Extra cmake arguments for every configuration, e.g.
+# CMAKE_ARGS=-DCMAKE_CXX_COMPILER=clang++-14
+CMAKE_ARGS ?=
 
 # Debian packages the build and the tests need, with a command that tells
-# whether each one is there.
+# whether each one is there. libclang-rt-14-dev carries libFuzzer and the
+# sanitizer runtimes of clang.
 BUILD_PACKAGES := cmake ninja-build g++ clang-14 lld-14 libgtest-dev libgmock-dev libbenchmark-dev \
                   pkg-config libsodium-dev libncurses-dev nlohmann-json3-dev tmux
+FUZZ_PACKAGES := libclang-rt-14-dev
 FIRMWARE_PACKAGES := qemu-system-x86 ovmf mtools uefitool-cli
 
-.PHONY: all build run test deps firmware-deps clean
+.PHONY: all build run release test test-asan fuzz fuzz-build deps fuzz-deps firmware-deps clean
 
 all: build
 
 $(BUILD_DIR)/build.ninja:
 	@$(MAKE) --no-print-directory deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja
+	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_ARGS)
 
 build: $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
-	$(BUILD_DIR)/bin/setupsim $(ARGS)
+$(RUN_DIR)/build.ninja:
+	@$(MAKE) --no-print-directory deps
+	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSETUP_KEEP_ASSERTIONS=ON $(CMAKE_ARGS)
+
+# The Setup program alone, optimised, its assertions kept.
+run: $(RUN_DIR)/build.ninja
+	cmake --build $(RUN_DIR) -j $(JOBS) --target setupsim
+	$(RUN_DIR)/bin/setupsim $(ARGS)
+
+$(RELEASE_DIR)/build.ninja:
+	@$(MAKE) --no-print-directory deps
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
+
+release: $(RELEASE_DIR)/build.ninja
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 test: firmware-deps build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+$(ASAN_DIR)/build.ninja:
+	@$(MAKE) --no-print-directory deps
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DSETUP_SANITIZE=ON $(CMAKE_ARGS)
+
+# Every test on host targets built with ASan and UBSan; a finding fails
+# the test that made it.
+test-asan: firmware-deps $(ASAN_DIR)/build.ninja
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
+
+$(FUZZ_DIR)/build.ninja:
+	@$(MAKE) --no-print-directory deps fuzz-deps
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSETUP_KEEP_ASSERTIONS=ON \
+	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DSETUP_FUZZ=ON
+
+fuzz-build: $(FUZZ_DIR)/build.ninja
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target setup_fuzz
+
+# Each fuzz target for FUZZ_SECONDS on its seed corpus; a finding stops
+# with the input that made it in $(FUZZ_DIR)/fuzz-findings/.
+fuzz: fuzz-build
+	./tests/fuzz/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 deps:
 	@./.ci/ensure-packages $(BUILD_PACKAGES)
+
+fuzz-deps:
+	@./.ci/ensure-packages $(FUZZ_PACKAGES)
 
 # The real-firmware tests need QEMU and OVMF; without them those tests
 # report SKIPPED and the rest still run.
@@ -35,7 +93,7 @@ firmware-deps:
 	@./.ci/ensure-packages --optional $(FIRMWARE_PACKAGES)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(RUN_DIR) $(RELEASE_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(BENCH_DIR)
 
 # ---------------------------------------------------------------------------
 # Benchmarks: an optimised build of its own (with debug information, so

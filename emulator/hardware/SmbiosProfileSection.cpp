@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "emulator/hardware/SmbiosProfileSection.h"
 #include "emulator/hardware/SmbiosTable.h"
 #include "emulator/support/Hex.h"
+#include "emulator/support/InputFile.h"
 
 namespace emu {
 namespace {
@@ -226,10 +228,11 @@ bool DoInclude(SectionParser &P, std::string_view Rest) {
     return P.Fail("includes nest deeper than " + std::to_string(kMaxIncludeDepth) + " files");
   }
   std::filesystem::path Path = P.BaseDir / Name;
-  std::ifstream In(Path);
-  if (!In) {
-    return P.Fail(Path.string() + ": cannot be read");
+  std::string Contents, Fault;
+  if (!ReadInputFile(Path, kRecordFileLimit, Contents, Fault)) {
+    return P.Fail(Fault);
   }
+  std::istringstream In(Contents);
   const int Outer = P.Line;
   std::filesystem::path OuterDir = std::exchange(P.BaseDir, Path.parent_path());
   std::string OuterSource = std::exchange(P.Source, Path.string());

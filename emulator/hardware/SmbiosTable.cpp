@@ -9,6 +9,8 @@
 #include <set>
 #include "emulator/support/Hex.h"
 
+#include "emulator/support/InputFile.h"
+
 namespace emu {
 namespace {
 
@@ -253,12 +255,10 @@ bool CheckSmbiosTable(const std::vector<uint8_t> &Table, std::string &Error) {
 }
 
 bool LoadSmbiosFile(const std::filesystem::path &Path, std::vector<uint8_t> &Table, std::string &Error) {
-  std::ifstream In(Path, std::ios::binary);
-  if (!In) {
-    Error = Path.string() + ": cannot be read";
+  std::vector<uint8_t> File;
+  if (!ReadInputFile(Path, kSmbiosFileLimit, File, Error)) {
     return false;
   }
-  std::vector<uint8_t> File((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
   std::string Fault;
   std::vector<uint8_t> Found = File;
   const EntryPointKind *Kind = FindEntryPoint(File);

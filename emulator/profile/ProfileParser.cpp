@@ -14,6 +14,7 @@
 #include "emulator/runtime/VariableStore.h"
 #include "emulator/support/Status.h"
 #include "emulator/support/Hex.h"
+#include "emulator/support/InputFile.h"
 #include "emulator/vendor/VendorServices.h"
 
 namespace emu {
@@ -684,10 +685,8 @@ bool ParseProfile(std::string_view Text, const std::filesystem::path &File, Prof
 }
 
 bool LoadProfile(const std::filesystem::path &Path, Profile &Parsed, std::string &Error) {
-  std::ifstream In(Path, std::ios::binary);
-  std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-  if (!In.is_open() || In.bad()) {
-    Error = Path.string() + ": cannot read the profile: " + std::strerror(errno);
+  std::string Text;
+  if (!ReadInputFile(Path, kProfileFileLimit, Text, Error)) {
     return false;
   }
   return ParseProfile(Text, Path, Parsed, Error);

@@ -4,9 +4,14 @@
 
 #include "emulator/profile/Profile.h"
 #include "emulator/profile/ProfilePlatform.h"
+#include "emulator/runtime/NvramFile.h"
 
 namespace setupsim {
 namespace {
+
+// The pool keeps freed blocks for inspection; a session keeps only the
+// newest 4 MiB of them, so that it stays small however long it runs.
+constexpr UINTN kPoolQuarantineBudget = 4u << 20;
 
 bool LoadPlatform(const Options &Parsed, emu::Profile &Platform, std::ostream &Info) {
   const std::string Path = Parsed.PlatformPath ? *Parsed.PlatformPath : DefaultProfilePath();
@@ -30,7 +35,7 @@ bool AttachNvram(emu::Machine &Machine, const Options &Parsed, std::ostream &Inf
     std::cerr << "setupsim: " << Error << '\n';
     return false;
   }
-  if (!Machine.AttachNvram(*Path, &Error)) {
+  if (!emu::nvram::CheckWritable(*Path, &Error) || !Machine.AttachNvram(*Path, &Error)) {
     std::cerr << "setupsim: refusing the NVRAM file, left unchanged: " << Error << '\n';
     return false;
   }
@@ -48,6 +53,7 @@ std::unique_ptr<emu::Machine> MakeMachine(const Options &Parsed, std::ostream &I
   emu::MachineOptions Settings;
   Settings.Platform = std::move(Platform);
   auto Machine = std::make_unique<emu::Machine>(std::move(Settings));
+  Machine->AddBeforeDriverHook([](emu::Machine &M) { M.Pool().SetQuarantineBudget(kPoolQuarantineBudget); });
   if (!AttachNvram(*Machine, Parsed, Info)) {
     return nullptr;
   }

@@ -1,6 +1,7 @@
 // Reading and writing the NVRAM file (format in NvramFile.h).
 #include "emulator/runtime/NvramFile.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include "emulator/support/Hex.h"
+
+#include "emulator/support/InputFile.h"
 
 namespace emu {
 
@@ -241,18 +244,8 @@ bool Load(const std::string &Path, std::vector<Variable> *Variables, std::string
     Variables->clear();
     return true;
   }
-  if (!std::filesystem::is_regular_file(Path, Code)) {
-    *Error = Path + ": is not a regular file";
-    return false;
-  }
-  std::ifstream In(Path, std::ios::binary);
-  if (!In) {
-    *Error = Path + ": cannot be read: " + std::strerror(errno);
-    return false;
-  }
-  std::vector<UINT8> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-  if (In.bad()) {
-    *Error = Path + ": read error";
+  std::vector<UINT8> Bytes;
+  if (!ReadInputFile(Path, kNvramFileLimit, Bytes, *Error)) {
     return false;
   }
   std::string Fault;
@@ -298,6 +291,59 @@ bool Save(const std::string &Path, const std::vector<Variable> &Variables, std::
   if (std::rename(Temporary.c_str(), Path.c_str()) != 0) {
     *Error = Path + ": cannot replace with " + Temporary + ": " + std::strerror(errno);
     std::remove(Temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Tries to create the temporary file Save would write; a leftover one from
+// an interrupted save must at least be writable.
+std::string ProbeTemporary(const std::string &Temporary) {
+  int Fd = ::open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0600);
+  bool Created = Fd >= 0;
+  if (Fd < 0 && errno == EEXIST) {
+    Fd = ::open(Temporary.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+  }
+  if (Fd < 0) {
+    return std::strerror(errno);
+  }
+  ::close(Fd);
+  if (Created) {
+    ::unlink(Temporary.c_str());
+  }
+  return "";
+}
+
+// For a directory that Save would still have to create: the nearest
+// ancestor that exists must be a directory open to writing.
+std::string ProbeAncestor(std::filesystem::path Directory) {
+  std::error_code Code;
+  while (!Directory.empty() && !std::filesystem::exists(Directory, Code)) {
+    Directory = Directory.parent_path();
+  }
+  if (Directory.empty()) {
+    Directory = ".";
+  }
+  if (!std::filesystem::is_directory(Directory, Code)) {
+    return Directory.string() + " is not a directory";
+  }
+  return ::access(Directory.c_str(), W_OK | X_OK) == 0 ? "" : Directory.string() + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+bool CheckWritable(const std::string &Path, std::string *Error) {
+  std::string Reason = NotRegularFileReason(Path);
+  if (Reason.empty()) {
+    std::filesystem::path Parent = std::filesystem::path(Path).parent_path();
+    std::error_code Code;
+    bool ParentExists = Parent.empty() || std::filesystem::is_directory(Parent, Code);
+    Reason = ParentExists ? ProbeTemporary(Path + ".tmp") : ProbeAncestor(Parent);
+  }
+  if (!Reason.empty()) {
+    *Error = Path + ": cannot be written: " + Reason;
     return false;
   }
   return true;

@@ -71,5 +71,13 @@ bool Load(const std::string &Path, std::vector<Variable> *Variables, std::string
 
 bool Save(const std::string &Path, const std::vector<Variable> &Variables, std::string *Error);
 
+// Whether Save could write the file at Path, asked before anything depends
+// on it: the path is no directory or other non-regular file, and the
+// directory Save writes "<path>.tmp" in takes a new file (tried for real,
+// and removed), or, when it does not exist yet, its nearest existing
+// ancestor is a directory that may be written. False with "<Path>: cannot
+// be written: <reason>" in *Error. Writes nothing that stays.
+bool CheckWritable(const std::string &Path, std::string *Error);
+
 }  // namespace nvram
 }  // namespace emu

@@ -17,6 +17,9 @@ bool IsValidPoolType(EFI_MEMORY_TYPE Type) {
          Type != EfiPersistentMemory;
 }
 
+// What a block holds of memory: a block of 0 bytes still takes one.
+UINTN Footprint(UINTN Size) { return Size == 0 ? 1 : Size; }
+
 std::string Hex(const void *Address) { return HexAddress(Address); }
 
 }  // namespace
@@ -37,8 +40,8 @@ EFI_STATUS PoolAllocator::Allocate(EFI_MEMORY_TYPE Type, UINTN Size, VOID **Buff
     Stats_.Failed++;
     return EFI_OUT_OF_RESOURCES;
   }
-  std::unique_ptr<UINT8[]> Memory(new UINT8[Size == 0 ? 1 : Size]);
-  std::memset(Memory.get(), kFillPattern, Size == 0 ? 1 : Size);
+  std::unique_ptr<UINT8[]> Memory(new UINT8[Footprint(Size)]);
+  std::memset(Memory.get(), kFillPattern, Footprint(Size));
   const UINT8 *Address = Memory.get();
   Live_[Address] = LiveEntry{PoolBlock{Sequence, Size, Type, Address}, std::move(Memory)};
   Stats_.LiveBytes += Size;
@@ -57,13 +60,34 @@ EFI_STATUS PoolAllocator::Free(VOID *Buffer) {
   LiveEntry Entry = std::move(Found->second);
   Live_.erase(Found);
   const UINT8 *Address = Entry.Block.Address;
-  FreedIndex_[Address] = Freed_.size();
+  FreedIndex_[Address] = Stats_.Released + Freed_.size();
   Freed_.push_back({Entry.Block, std::vector<UINT8>(Address, Address + Entry.Block.Size)});
   std::memset(Entry.Memory.get(), kFreedPattern, Entry.Block.Size);
   Quarantine_.push_back(std::move(Entry.Memory));
   Stats_.Frees++;
   Stats_.LiveBytes -= Entry.Block.Size;
+  Stats_.QuarantinedBytes += Footprint(Entry.Block.Size);
+  TrimQuarantine();
   return EFI_SUCCESS;
+}
+
+void PoolAllocator::SetQuarantineBudget(UINTN Bytes) {
+  QuarantineBudget_ = Bytes;
+  TrimQuarantine();
+}
+
+// Oldest first, until the rest fits the budget. The record's index entry
+// goes with it; while the record was kept its memory was too, so no newer
+// block can have taken the address in the meantime.
+void PoolAllocator::TrimQuarantine() {
+  while (!Freed_.empty() && Stats_.QuarantinedBytes > QuarantineBudget_) {
+    const PoolBlock &Oldest = Freed_.front().Block;
+    FreedIndex_.erase(Oldest.Address);
+    Stats_.QuarantinedBytes -= Footprint(Oldest.Size);
+    Freed_.pop_front();
+    Quarantine_.pop_front();
+    Stats_.Released++;
+  }
 }
 
 void PoolAllocator::FailNthAllocation(UINT64 N) {
@@ -96,12 +120,13 @@ const PoolBlock *PoolAllocator::FindLive(const void *Address) const {
 
 const FreedBlock *PoolAllocator::FindFreed(const void *Address) const {
   auto Found = FreedIndex_.find((const UINT8 *)Address);
-  return Found == FreedIndex_.end() ? nullptr : &Freed_[Found->second];
+  return Found == FreedIndex_.end() ? nullptr : &Freed_[Found->second - Stats_.Released];
 }
 
 PoolStats PoolAllocator::Stats() const {
   PoolStats Stats = Stats_;
   Stats.LiveBlocks = Live_.size();
+  Stats.QuarantinedBlocks = Freed_.size();
   return Stats;
 }
 

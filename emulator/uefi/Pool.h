@@ -11,8 +11,14 @@
 //     *Buffer as it was.
 //   - FreePool copies the buffer's last contents into a quarantine record
 //     (FindFreed, Freed) and overwrites it with kFreedPattern. The memory
-//     is kept until the pool goes, so no later allocation reuses an
-//     address: a freed address always names one block.
+//     is kept while the record is, so no later allocation reuses the
+//     address: a freed address in the quarantine names one block.
+//   - By default the quarantine keeps every freed block until the pool
+//     goes (the tests inspect them all). SetQuarantineBudget(Bytes) bounds
+//     it for long sessions: it keeps the newest freed blocks whose sizes
+//     (0 counted as 1) add up to at most Bytes and releases the older ones, whose addresses
+//     may then be handed out again (a later FreePool of such an address
+//     is told as "not a pool block" or frees the new block).
 //   - FreePool of a pointer that is not a live block (never allocated, in
 //     the middle of a block, or already freed) returns
 //     EFI_INVALID_PARAMETER and records a pool fault.
@@ -50,12 +56,16 @@ struct PoolStats {
   UINTN LiveBlocks = 0;
   UINTN LiveBytes = 0;
   UINTN PeakBytes = 0;
+  UINTN QuarantinedBlocks = 0;  // freed blocks still kept
+  UINTN QuarantinedBytes = 0;   // their sizes, a block of 0 bytes counted as 1
+  UINT64 Released = 0;          // freed blocks dropped from the quarantine
 };
 
 class PoolAllocator {
  public:
   static constexpr UINT8 kFillPattern = 0xAF;
   static constexpr UINT8 kFreedPattern = 0xDF;
+  static constexpr UINTN kUnboundedQuarantine = ~(UINTN)0;
 
   explicit PoolAllocator(FaultLog &Faults);
   ~PoolAllocator();
@@ -68,6 +78,10 @@ class PoolAllocator {
   void FailNthAllocation(UINT64 N);
   void FailAllocationsAfter(UINT64 N);
   void ClearFailures();
+
+  // At most Bytes of the newest freed blocks stay in the quarantine; older
+  // ones go at once. kUnboundedQuarantine (the default) keeps them all.
+  void SetQuarantineBudget(UINTN Bytes);
 
   std::vector<PoolBlock> Live() const;  // in sequence order
   const PoolBlock *FindLive(const void *Address) const;
@@ -84,12 +98,18 @@ class PoolAllocator {
   };
 
   bool ShouldFail(UINT64 Sequence) const;
+  void TrimQuarantine();
 
   FaultLog &Faults_;
   std::map<const UINT8 *, LiveEntry> Live_;
-  std::deque<FreedBlock> Freed_;  // a deque: FindFreed results stay valid
-  std::unordered_map<const UINT8 *, std::size_t> FreedIndex_;
-  std::vector<std::unique_ptr<UINT8[]>> Quarantine_;
+  // Freed_ and Quarantine_ run in step: record I and its memory. A deque,
+  // so FindFreed results stay valid until their record is released.
+  std::deque<FreedBlock> Freed_;
+  std::deque<std::unique_ptr<UINT8[]>> Quarantine_;
+  // Address -> number of its record among all freed so far; the record sits
+  // at Freed_[Number - Released].
+  std::unordered_map<const UINT8 *, UINT64> FreedIndex_;
+  UINTN QuarantineBudget_ = kUnboundedQuarantine;
   std::set<UINT64> FailAt_;
   UINT64 FailFrom_ = 0;  // 0: none
   PoolStats Stats_;

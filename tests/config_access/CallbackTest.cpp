@@ -263,12 +263,20 @@ TEST_F(CallbackTest, HandsTheHandlerTheCallbackArguments) {
     EXPECT_EQ(EFI_SUCCESS, Callback(&This, Action, ForeignId, 4, &Value, &Request));
     ASSERT_EQ(1u, Runs.size());
     const SETUP_CALLBACK_CONTEXT &Context = Runs[0].Context;
-    EXPECT_EQ(&This, Context.This);
-    EXPECT_EQ(Action, Context.Action);
-    EXPECT_EQ(ForeignId, Context.QuestionId);
-    EXPECT_EQ(4, Context.Type);
-    EXPECT_EQ(&Value, Context.Value);
-    EXPECT_EQ(&Request, Context.ActionRequest);
+    // Each member copied out first: EXPECT_EQ takes references, and a
+    // member of the packed record may sit unaligned.
+    const EFI_HII_CONFIG_ACCESS_PROTOCOL *SeenThis = Context.This;
+    const EFI_BROWSER_ACTION SeenAction = Context.Action;
+    const EFI_QUESTION_ID SeenId = Context.QuestionId;
+    const UINT8 SeenType = Context.Type;
+    const EFI_IFR_TYPE_VALUE *SeenValue = Context.Value;
+    const EFI_BROWSER_ACTION_REQUEST *SeenRequest = Context.ActionRequest;
+    EXPECT_EQ(&This, SeenThis);
+    EXPECT_EQ(Action, SeenAction);
+    EXPECT_EQ(ForeignId, SeenId);
+    EXPECT_EQ(4, SeenType);
+    EXPECT_EQ(&Value, SeenValue);
+    EXPECT_EQ(&Request, SeenRequest);
     EXPECT_EQ((EFI_BROWSER_ACTION_REQUEST)EFI_BROWSER_ACTION_REQUEST_SUBMIT, Request);
   }
 }

@@ -221,7 +221,7 @@ elseif(CASE STREQUAL "platform-refused")
   expect_output("refusing the platform profile: ${profile}:3: \\[smm\\] jumper-removed: yes, but there is no jumper")
   run(ARGS --no-nvram --platform ${WORK_DIR}/missing.profile)
   expect_rc(1)
-  expect_output("${WORK_DIR}/missing.profile: cannot read the profile")
+  expect_output("refusing the platform profile: ${WORK_DIR}/missing.profile: does not exist")
 
 elseif(CASE STREQUAL "dump-forms-uefi-drivers")
   # The one form and, inside it, the entry that restarts into the

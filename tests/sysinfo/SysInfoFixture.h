@@ -42,7 +42,9 @@ class GuardedBytes {
     Base_ = static_cast<UINT8 *>(mmap(nullptr, Size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | (Low ? MAP_32BIT : 0), -1, 0));
     mprotect(Base_ + DataPages * Page, Page, PROT_NONE);
     Data_ = Base_ + DataPages * Page - Bytes.size();
-    std::memcpy(Data_, Bytes.data(), Bytes.size());
+    if (!Bytes.empty()) {  // an empty vector's data() may be null, which memcpy must not get
+      std::memcpy(Data_, Bytes.data(), Bytes.size());
+    }
   }
   ~GuardedBytes() { munmap(Base_, Size_); }
   GuardedBytes(const GuardedBytes &) = delete;

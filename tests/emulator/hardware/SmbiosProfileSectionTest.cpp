@@ -188,7 +188,7 @@ TEST_F(SmbiosSection, AnIncludedFileReadsAsIfItStoodThereAndTellsItsOwnLines) {
   EXPECT_FALSE(Parse(Numbered({"include loop.txt"}), Failed, Error));
   EXPECT_NE(std::string::npos, Error.find("includes nest deeper than 8 files")) << Error;
   EXPECT_FALSE(Parse(Numbered({"include none.txt"}), Failed, Error));
-  EXPECT_EQ("line 1: " + (Dir / "none.txt").string() + ": cannot be read", Error);
+  EXPECT_EQ("line 1: " + (Dir / "none.txt").string() + ": does not exist", Error);
 }
 
 // The default notebook's records, with the formatted-area length that

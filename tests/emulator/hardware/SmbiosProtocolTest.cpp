@@ -42,7 +42,8 @@ class SmbiosProtocolTest : public emu_test::EmulatorTest {
     EFI_SMBIOS_TABLE_HEADER *Record = nullptr;
     EFI_SMBIOS_TYPE Asked = Type ? *Type : 0;
     while (Smbios->GetNext(Smbios, &Handle, Type ? &Asked : nullptr, &Record, nullptr) == EFI_SUCCESS) {
-      EXPECT_EQ(Handle, Record->Handle);
+      const UINT16 RecordHandle = Record->Handle;  // a copy: the packed member may sit unaligned
+      EXPECT_EQ(Handle, RecordHandle);
       Handles.push_back(Handle);
       if (Handles.size() > 16) {
         break;

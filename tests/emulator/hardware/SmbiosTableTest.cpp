@@ -291,7 +291,7 @@ TEST_F(SmbiosFile, BadFilesAreRefusedWithTheFileTheOffsetAndTheReason) {
   TABLE Loaded;
   std::string Error;
   EXPECT_FALSE(Load(Dir / "missing.bin", Loaded, Error));
-  EXPECT_EQ((Dir / "missing.bin").string() + ": cannot be read", Error);
+  EXPECT_EQ((Dir / "missing.bin").string() + ": does not exist", Error);
 }
 
 // The format check against a real table: this machine's own, when it lets

@@ -363,7 +363,7 @@ TEST(EmuProfileRefusedSmbios, TheSmbiosReadersFaultKeepsTheFileAndLine) {
       {"a directive", "[cpu]\n\n[smbios]\nrecord 1 0x0100\nnonsense here\n",
        "dir/bad.profile:5: [smbios]: unknown directive 'nonsense'"},
       {"a reason that itself reads like a line number", "[smbios]\n\n\ninclude line 9: x\n",
-       "dir/bad.profile:4: [smbios]: dir/line 9: x: cannot be read"},
+       "dir/bad.profile:4: [smbios]: dir/line 9: x: does not exist"},
   };
   for (const Case &Each : Cases) {
     SCOPED_TRACE(Each.Name);
@@ -378,7 +378,7 @@ TEST(EmuProfileLoad, AFileThatCannotBeReadIsNamed) {
   emu::Profile Parsed;
   std::string Error;
   EXPECT_FALSE(emu::LoadProfile("/nonexistent/notebook.profile", Parsed, Error));
-  EXPECT_EQ(0u, Error.rfind("/nonexistent/notebook.profile: cannot read the profile", 0)) << Error;
+  EXPECT_EQ("/nonexistent/notebook.profile: does not exist", Error);
 }
 
 // ---------------------------------------------------------------------------

@@ -277,7 +277,7 @@ TEST_F(NvramFileTest, UnreadablePathIsRefused) {
   std::vector<Variable> Variables;
   std::string Error;
   EXPECT_FALSE(emu::nvram::Load(Path, &Variables, &Error));
-  EXPECT_EQ(Path + ": is not a regular file", Error);
+  EXPECT_EQ(Path + ": is a directory", Error);
 }
 
 }  // namespace

@@ -137,6 +137,61 @@ TEST_F(EmuPool, AFreedBufferKeepsItsLastContentsInQuarantine) {
   EXPECT_EQ(Freed->Contents, Machine.Pool().FindFreed(Buffer)->Contents);
 }
 
+// A bounded quarantine keeps exactly the newest freed blocks that fit the
+// budget, oldest released first, and still serves the lookups of those it
+// keeps; lowering the budget releases at once.
+TEST_F(EmuPool, ABoundedQuarantineKeepsTheNewestFreedBlocksThatFit) {
+  PoolAllocator &Pool = Machine.Pool();
+  Pool.SetQuarantineBudget(100);
+  UINT64 ReleasedBefore = Pool.Stats().Released;
+  std::vector<UINT8 *> Blocks;
+  for (UINTN Size : {40, 30, 20, 50, 0}) {
+    Blocks.push_back(Allocate(Size));
+  }
+  for (UINT8 *Block : Blocks) {
+    ASSERT_EQ(EFI_SUCCESS, BS->FreePool(Block));
+  }
+  // 40 and 30 went: 20 + 50 + 1 (a block of 0 bytes) fit, 30 more would not.
+  std::vector<bool> Kept;
+  for (UINT8 *Block : Blocks) {
+    Kept.push_back(Pool.FindFreed(Block) != nullptr);
+  }
+  EXPECT_EQ((std::vector<bool>{false, false, true, true, true}), Kept);
+  EXPECT_EQ(ReleasedBefore + 2, Pool.Stats().Released);
+  EXPECT_EQ(71u, Pool.Stats().QuarantinedBytes);
+  EXPECT_EQ(Blocks[3], Pool.FindFreed(Blocks[3])->Block.Address);
+  EXPECT_EQ(50u, Pool.FindFreed(Blocks[3])->Contents.size());
+
+  Pool.SetQuarantineBudget(51);
+  EXPECT_EQ(nullptr, Pool.FindFreed(Blocks[2]));
+  EXPECT_NE(nullptr, Pool.FindFreed(Blocks[3]));
+  EXPECT_EQ(51u, Pool.Stats().QuarantinedBytes);
+  EXPECT_EQ(2u, Pool.Stats().QuarantinedBlocks);
+
+  // A block larger than the whole budget is not kept at all.
+  UINT8 *Large = Allocate(52);
+  ASSERT_EQ(EFI_SUCCESS, BS->FreePool(Large));
+  EXPECT_EQ(nullptr, Pool.FindFreed(Large));
+  EXPECT_EQ(0u, Pool.Stats().QuarantinedBytes);
+  EXPECT_TRUE(Machine.Faults().Empty());
+}
+
+// Without a budget nothing is released, however much is freed.
+TEST_F(EmuPool, TheDefaultQuarantineKeepsEveryFreedBlock) {
+  UINT64 ReleasedBefore = Machine.Pool().Stats().Released;
+  std::vector<UINT8 *> Blocks;
+  for (int Index = 0; Index < 64; Index++) {
+    Blocks.push_back(Allocate(64 * 1024));
+  }
+  for (UINT8 *Block : Blocks) {
+    BS->FreePool(Block);
+  }
+  for (UINT8 *Block : Blocks) {
+    EXPECT_NE(nullptr, Machine.Pool().FindFreed(Block));
+  }
+  EXPECT_EQ(ReleasedBefore, Machine.Pool().Stats().Released);
+}
+
 enum class BadPointer { Unknown, Interior, FreedTwice, Null };
 
 struct FREE_CASE {

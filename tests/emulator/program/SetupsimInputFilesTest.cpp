@@ -1,0 +1,160 @@
+// The files setupsim opens (the profile, the NVRAM file, the SMBIOS table
+// file and the record files a profile includes), each handed to it as a
+// directory, a FIFO, a device, a file too large for its kind or a path
+// that can't be written: the program refuses it before the boot, naming
+// the file and the reason, and neither hangs nor aborts.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kProgram = SETUP_BINARY_DIR "/bin/setupsim";
+
+struct ProgramRun {
+  int Exit = -1;  // 124: killed by the time limit
+  std::string Out;
+  std::string Err;
+};
+
+std::string Slurp(const fs::path &Path) {
+  std::ifstream In(Path);
+  std::stringstream Text;
+  Text << In.rdbuf();
+  return Text.str();
+}
+
+enum class Kind { Directory, Fifo, Device, TooLarge, Unreadable, UnderAFile };
+
+struct INPUT_CASE {
+  const char *Name;
+  // setupsim's arguments, with @ standing for the bad path and % for a
+  // profile whose [smbios] section is given in Section.
+  const char *Arguments;
+  const char *Section;
+  Kind Bad;
+  const char *Reason;  // in the message, after "<bad path>: "
+};
+
+const INPUT_CASE InputCases[] = {
+    {"profile is a directory", "--no-nvram --platform @", nullptr, Kind::Directory, "is a directory"},
+    {"profile is a FIFO", "--no-nvram --platform @", nullptr, Kind::Fifo, "is a FIFO"},
+    {"profile is a device", "--no-nvram --platform @", nullptr, Kind::Device, "is a character device"},
+    {"profile too large", "--no-nvram --platform @", nullptr, Kind::TooLarge,
+     "is larger than 1048576 bytes, the most a profile may hold"},
+    {"profile unreadable", "--no-nvram --platform @", nullptr, Kind::Unreadable, "cannot be read: Permission denied"},
+    {"SMBIOS table file is a directory", "--no-nvram --platform %", "file @", Kind::Directory, "is a directory"},
+    {"SMBIOS table file is a FIFO", "--no-nvram --platform %", "file @", Kind::Fifo, "is a FIFO"},
+    {"SMBIOS table file too large", "--no-nvram --platform %", "file @", Kind::TooLarge,
+     "is larger than 16777216 bytes, the most a SMBIOS table file may hold"},
+    {"included records are a directory", "--no-nvram --platform %", "include @", Kind::Directory, "is a directory"},
+    {"included records are a FIFO", "--no-nvram --platform %", "include @", Kind::Fifo, "is a FIFO"},
+    {"included records are a device", "--no-nvram --platform %", "include @", Kind::Device,
+     "is a character device"},
+    {"NVRAM file is a directory", "--nvram @", nullptr, Kind::Directory, "cannot be written: is a directory"},
+    {"NVRAM file is a FIFO", "--nvram @", nullptr, Kind::Fifo, "cannot be written: is a FIFO"},
+    {"NVRAM file too large", "--nvram @", nullptr, Kind::TooLarge,
+     "is larger than 67108864 bytes, the most a NVRAM file may hold"},
+    {"NVRAM file under a regular file", "--nvram @", nullptr, Kind::UnderAFile, "cannot be written: "},
+    {"NVRAM file in a directory closed to writing", "--nvram @", nullptr, Kind::Unreadable,
+     "cannot be written: Permission denied"},
+};
+
+class SetupsimInputFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built";
+    Dir_ = fs::temp_directory_path() / ("setupsim-inputs-" + std::to_string(getpid()));
+    fs::remove_all(Dir_);
+    fs::create_directories(Dir_);
+  }
+  void TearDown() override { Clear(); }
+
+  // Opens what a case closed, so that it can be removed.
+  void Clear() {
+    std::error_code Ignored;
+    fs::permissions(Dir_ / "closed", fs::perms::owner_all, Ignored);
+    fs::remove_all(Dir_, Ignored);
+  }
+
+  // The bad path of the case, made.
+  fs::path Make(const INPUT_CASE &Case) {
+    switch (Case.Bad) {
+      case Kind::Directory:
+        fs::create_directories(Dir_ / "dir");
+        return Dir_ / "dir";
+      case Kind::Fifo:
+        EXPECT_EQ(0, ::mkfifo((Dir_ / "fifo").c_str(), 0600));
+        return Dir_ / "fifo";
+      case Kind::Device:
+        return "/dev/zero";  // endless: read whole it would never end
+      case Kind::TooLarge: {
+        std::ofstream Out(Dir_ / "large");
+        Out.seekp(64 << 20);  // a sparse file one byte past the largest limit
+        Out.put('\n');
+        return Dir_ / "large";
+      }
+      case Kind::Unreadable:
+        fs::create_directories(Dir_ / "closed");
+        std::ofstream(Dir_ / "closed" / "file") << "[smbios]\n";
+        fs::permissions(Dir_ / "closed" / "file", fs::perms::none);
+        fs::permissions(Dir_ / "closed", fs::perms::owner_read | fs::perms::owner_exec);
+        return Dir_ / "closed" / (std::string(Case.Arguments).find("--nvram") == 0 ? "nvram.bin" : "file");
+      case Kind::UnderAFile:
+        std::ofstream(Dir_ / "plain") << "text\n";
+        return Dir_ / "plain" / "nvram.bin";
+    }
+    return {};
+  }
+
+  static std::string Substitute(std::string Text, char Mark, const std::string &By) {
+    for (size_t At = Text.find(Mark); At != std::string::npos; At = Text.find(Mark, At + By.size())) {
+      Text.replace(At, 1, By);
+    }
+    return Text;
+  }
+
+  ProgramRun Run(const std::string &Arguments) {
+    const std::string Command = "HOME=" + Dir_.string() + " timeout 60 " + kProgram.string() + " " + Arguments +
+                                " >" + (Dir_ / "out").string() + " 2>" + (Dir_ / "err").string();
+    int Status = std::system(Command.c_str());
+    return {WIFEXITED(Status) ? WEXITSTATUS(Status) : -1, Slurp(Dir_ / "out"), Slurp(Dir_ / "err")};
+  }
+
+  fs::path Dir_;
+};
+
+TEST_F(SetupsimInputFiles, EachBadInputIsRefusedByNameBeforeTheBoot) {
+  for (const INPUT_CASE &Case : InputCases) {
+    SCOPED_TRACE(Case.Name);
+    if (Case.Bad == Kind::Unreadable && ::geteuid() == 0) {
+      continue;  // permissions do not stop root; the other cases still run
+    }
+    fs::path Bad = Make(Case);
+    std::string Arguments = Substitute(Case.Arguments, '@', Bad.string());
+    if (Case.Section != nullptr) {
+      fs::path Profile = Dir_ / "bad-smbios.profile";
+      std::ofstream(Profile) << "[smbios]\n" << Substitute(Case.Section, '@', Bad.string()) << "\n";
+      Arguments = Substitute(Arguments, '%', Profile.string());
+    }
+
+    ProgramRun Result = Run(Arguments);
+
+    EXPECT_EQ(1, Result.Exit) << Result.Err;
+    EXPECT_NE(std::string::npos, Result.Err.find(Bad.string() + ": " + Case.Reason)) << Result.Err;
+    EXPECT_EQ(std::string::npos, Result.Out.find("Boot 1")) << Result.Out;
+    Clear();
+    fs::create_directories(Dir_);
+  }
+}
+
+}  // namespace
