@@ -44,7 +44,9 @@ def missing_platform():
     return None
 
 
-def lay_out_disk(root, loader, driver, probe, volume=None):
+def lay_out_disk(root, loader, driver, probe, volume=None, opener=None):
+    """The test disk. With an opener (SetupOpen.efi) the loader runs it in
+    place of the probe, which may then be None."""
     boot = os.path.join(root, "EFI", "BOOT")
     os.makedirs(boot)
     shutil.copyfile(loader, os.path.join(boot, "BOOTX64.EFI"))
@@ -52,7 +54,10 @@ def lay_out_disk(root, loader, driver, probe, volume=None):
         shutil.copyfile(driver, os.path.join(root, "SetupDriver.efi"))
     if volume:
         shutil.copyfile(volume, os.path.join(root, "SetupVolume.fv"))
-    shutil.copyfile(probe, os.path.join(root, "SetupProbe.efi"))
+    if probe:
+        shutil.copyfile(probe, os.path.join(root, "SetupProbe.efi"))
+    if opener:
+        shutil.copyfile(opener, os.path.join(root, "SetupOpen.efi"))
 
 
 def qemu_command(disk, variables, serial, extra=()):
