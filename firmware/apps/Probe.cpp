@@ -8,9 +8,13 @@
 //   FORMSET-HANDLE <name> <handle> <verdict>    GetFormSetHiiHandle answers
 //   STORE ..., STORES ..., INFO ...             the Setup stores and information
 //                                               strings (ProbeSetupState.h)
+//   REQ ..., VAR ..., EXTRACT ..., ROUTE ...,   every store's ExtractConfig and
+//   CALLBACK ...                                RouteConfig, the Main form set's
+//                                               Callback (ProbeConfigAccess.h)
 //   PROBE DONE
 // A failed firmware call prints PROBE FAIL <step> <status> instead.
 #include "firmware/apps/Console.h"
+#include "firmware/apps/ProbeConfigAccess.h"
 #include "firmware/apps/ProbeSetupState.h"
 #include "platform/HiiDatabase.h"
 #include "platform/SetupProtocols.h"
@@ -175,6 +179,8 @@ extern "C" EFI_STATUS EFIAPI ProbeEntryPoint(EFI_HANDLE ImageHandle, EFI_SYSTEM_
   ProbeFormSetHandles(MainList);
   ProbeStoreVariables(SystemTable);
   ProbeInfoStrings(SystemTable);
+  ProbeConfigAccess(SystemTable);
+  ProbeCallbacks(SystemTable);
   ConsolePrint(u"PROBE DONE");
   ConsoleNewLine();
   return EFI_SUCCESS;
