@@ -11,11 +11,13 @@
 //   REQ ..., VAR ..., EXTRACT ..., ROUTE ...,   every store's ExtractConfig and
 //   CALLBACK ...                                RouteConfig, the Main form set's
 //                                               Callback (ProbeConfigAccess.h)
+//   SMM-... , PLATFORM-SUPPORT ...              the SMM channel (ProbeSmm.h)
 //   PROBE DONE
 // A failed firmware call prints PROBE FAIL <step> <status> instead.
 #include "firmware/apps/Console.h"
 #include "firmware/apps/ProbeConfigAccess.h"
 #include "firmware/apps/ProbeSetupState.h"
+#include "firmware/apps/ProbeSmm.h"
 #include "platform/HiiDatabase.h"
 #include "platform/SetupProtocols.h"
 
@@ -179,6 +181,7 @@ extern "C" EFI_STATUS EFIAPI ProbeEntryPoint(EFI_HANDLE ImageHandle, EFI_SYSTEM_
   ProbeFormSetHandles(MainList);
   ProbeStoreVariables(SystemTable);
   ProbeInfoStrings(SystemTable);
+  ProbeSmmChannel(SystemTable);
   ProbeConfigAccess(SystemTable);
   ProbeCallbacks(SystemTable);
   ConsolePrint(u"PROBE DONE");
