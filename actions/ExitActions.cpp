@@ -1,10 +1,12 @@
 // Exit actions: the handlers behind the exit choices of the Main form set
 // and the security-defaults restore, most of which end in a cold restart.
-//
-// The defaults service, the exit service and the administrator check that
-// these handlers rely on are not built yet, so each handler, once it has
-// checked its context, answers EFI_UNSUPPORTED.
+// When the restart comes back (the platform refused it), each handler
+// returns what it would have returned without one.
+#include "actions/ColdRestart.h"
+#include "actions/DefaultsRequest.h"
 #include "actions/QuestionHandlers.h"
+#include "actions/SecurityOptions.h"
+#include "platform/VendorProtocols.h"
 
 namespace {
 
@@ -17,32 +19,46 @@ constexpr EFI_QUESTION_ID RestoreSecurityQuestions[] = {QUESTION_ID_RESTORE_SECU
 
 }  // namespace
 
+// The defaults service's answer does not matter: the restart comes
+// whether it applied anything or is not there at all.
 EFI_STATUS EFIAPI ApplyCustomDefaultsAction(SETUP_CALLBACK_CONTEXT *Context) {
   if (!HandlerServes(Context, ApplyCustomQuestions)) {
     return EFI_INVALID_PARAMETER;
   }
-  return EFI_UNSUPPORTED;
+  RequestSetupDefaults(SetupDefaultsApplyCustom, NULL);
+  ColdRestart();
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI ApplyFactoryDefaultsAction(SETUP_CALLBACK_CONTEXT *Context) {
   if (!HandlerServes(Context, ApplyFactoryQuestions)) {
     return EFI_INVALID_PARAMETER;
   }
-  return EFI_UNSUPPORTED;
+  RequestSetupDefaults(SetupDefaultsApplyFactory, NULL);
+  ColdRestart();
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI IgnoreChangesAction(SETUP_CALLBACK_CONTEXT *Context) {
   if (!HandlerServes(Context, IgnoreChangesQuestions)) {
     return EFI_INVALID_PARAMETER;
   }
-  return EFI_UNSUPPORTED;
+  UpdateSecurityOptions(FALSE);
+  ColdRestart();
+  return EFI_SUCCESS;
 }
 
+// Only the low byte of the exit service's answer counts.
 EFI_STATUS EFIAPI SaveChangesAction(SETUP_CALLBACK_CONTEXT *Context) {
   if (!HandlerServes(Context, SaveChangesQuestions)) {
     return EFI_INVALID_PARAMETER;
   }
-  return EFI_UNSUPPORTED;
+  EXIT_ACTION_PROTOCOL *Exit = NULL;
+  EFI_STATUS Status = gBS->LocateProtocol((EFI_GUID *)&gExitActionProtocolGuid, NULL, (VOID **)&Exit);
+  if (!EFI_ERROR(Status) && Exit != NULL && (UINT8)Exit->SaveAndExit(Exit) != 0) {
+    ColdRestart();
+  }
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI RestoreSecurityDefaultsAction(SETUP_CALLBACK_CONTEXT *Context) {

@@ -1,12 +1,46 @@
 // Identity records: the handlers that edit the feature byte string, the
 // build id, the machine-unique data and the system ids in the form
-// browser's copy of their records.
-//
-// The text-entry dialog that these edits open is not built yet, so each
-// handler, once it has checked its context, answers EFI_UNSUPPORTED.
+// browser's copy of their records. Nothing is written to the variable
+// store here; the browser saves the records later through RouteConfig.
+#include "actions/Popups.h"
 #include "actions/QuestionHandlers.h"
+#include "lib/BrowserData.h"
+#include "lib/HiiStrings.h"
+#include "lib/Pool.h"
+#include "lib/SmmChannel.h"
+#include "startup/Setup.h"
 
 namespace {
+
+// String ids of the feature byte's refusal box.
+#define STRING_ID_FEATURE_BYTE 925
+#define STRING_ID_FEATURE_BYTE_CRC_FAILED 741
+
+// One text field of an identity record: where it lies, its capacity in
+// characters (terminator included), the prompt of its dialog and whether
+// the dialog tells how to clear it.
+struct IDENTITY_FIELD {
+  EFI_QUESTION_ID QuestionId;
+  const CHAR16 *Record;
+  const EFI_GUID *Guid;
+  UINT16 RecordSize;
+  UINT16 Offset;
+  UINT16 FieldChars;
+  EFI_STRING_ID Prompt;
+  BOOLEAN ShowClearHint;
+};
+
+const IDENTITY_FIELD IdentityFields[] = {
+    {QUESTION_ID_FEATURE_BYTE, u"FactoryConfig", &gFactoryVariableGuid, 500, 0, 250, 925, FALSE},
+    {QUESTION_ID_BUILD_ID, u"BuildId", &gFactoryVariableGuid, 112, 0, 55, 819, TRUE},
+    {QUESTION_ID_SERIAL_NUMBER, u"KQ_MUD", &gFactoryVariableGuid, 390, 0, 33, 874, TRUE},
+    {QUESTION_ID_SKU_NUMBER, u"KQ_MUD", &gFactoryVariableGuid, 390, 66, 49, 827, TRUE},
+    {QUESTION_ID_PRODUCT_FAMILY, u"KQ_MUD", &gFactoryVariableGuid, 390, 164, 49, 969, TRUE},
+    {QUESTION_ID_BOARD_CT_NUMBER, u"KQ_MUD", &gFactoryVariableGuid, 390, 262, 15, 825, TRUE},
+    {QUESTION_ID_PRODUCT_NAME, u"KQ_MUD", &gFactoryVariableGuid, 390, 292, 41, 865, TRUE},
+    {QUESTION_ID_ASSET_TRACKING_NUMBER, u"KQ_TAGS", &gSetupVariableGuid, 324, 0, 81, 967, TRUE},
+    {QUESTION_ID_OWNERSHIP_TAG, u"KQ_TAGS", &gSetupVariableGuid, 324, 162, 81, 968, TRUE},
+};
 
 constexpr EFI_QUESTION_ID SystemIdQuestions[] = {QUESTION_ID_ASSET_TRACKING_NUMBER, QUESTION_ID_OWNERSHIP_TAG};
 constexpr EFI_QUESTION_ID FeatureByteQuestions[] = {QUESTION_ID_FEATURE_BYTE};
@@ -15,25 +49,79 @@ constexpr EFI_QUESTION_ID IdentityFieldQuestions[] = {
     QUESTION_ID_PRODUCT_FAMILY, QUESTION_ID_BOARD_CT_NUMBER, QUESTION_ID_PRODUCT_NAME,
 };
 
+const IDENTITY_FIELD *FieldOf(EFI_QUESTION_ID QuestionId) {
+  for (const IDENTITY_FIELD &Field : IdentityFields) {
+    if (Field.QuestionId == QuestionId) {
+      return &Field;
+    }
+  }
+  return NULL;
+}
+
+// Submits the edited feature byte string to the platform's SMM handler
+// for its check; a refusal shows the CRC box.
+EFI_STATUS CheckFeatureByte(CHAR16 *Record) {
+  SMM_IDENTITY_REQUEST Request = {};
+  Request.Command = SMM_IDENTITY_SUBMIT_FEATURE_BYTE;
+  Request.Text = (EFI_PHYSICAL_ADDRESS)(UINTN)Record;
+  Request.Status = EFI_INVALID_PARAMETER;
+  if (SmmIdentityWrite(&Request) == EFI_SUCCESS) {
+    return EFI_SUCCESS;
+  }
+  ShowMessagePopup(STRING_ID_FEATURE_BYTE, FALSE, FALSE, STRING_ID_OK, 1, STRING_ID_FEATURE_BYTE_CRC_FAILED);
+  return EFI_CRC_ERROR;
+}
+
+// The browser's copy of the field's record, the dialog on the field, the
+// feature byte check where it applies, and the whole record handed back.
+// The record's buffer has one zero character more than the record, so
+// that a field that fills the end of the record stays a terminated text
+// for the SMM handler.
+EFI_STATUS EditRecordField(const IDENTITY_FIELD &Field) {
+  CHAR16 *Record = (CHAR16 *)PoolAllocZeroed((UINTN)Field.RecordSize + sizeof(CHAR16));
+  if (Record == NULL) {
+    return EFI_OUT_OF_RESOURCES;
+  }
+  CHAR16 *Prompt = NULL;
+  EFI_STATUS Status = EFI_SUCCESS;
+  if (!GetBrowserBlock(Field.Guid, Field.Record, Field.RecordSize, Record)) {
+    Status = EFI_NOT_FOUND;
+  } else {
+    Prompt = FetchHiiStringWithFallback(SetupStringsHiiHandle, Field.Prompt);
+    Status = EditTextPopup(Record + Field.Offset / sizeof(CHAR16), Field.FieldChars, Prompt, Field.ShowClearHint);
+  }
+  if (!EFI_ERROR(Status) && Field.QuestionId == QUESTION_ID_FEATURE_BYTE) {
+    Status = CheckFeatureByte(Record);
+  }
+  if (!EFI_ERROR(Status)) {
+    Status = SetBrowserBlock(Field.Guid, Field.Record, Field.RecordSize, Record) ? EFI_SUCCESS : EFI_NOT_FOUND;
+  }
+  PoolFreeAndClear(&Prompt);
+  PoolFreeAndClear(&Record);
+  return Status;
+}
+
 }  // namespace
 
 EFI_STATUS EFIAPI EditSystemIdField(SETUP_CALLBACK_CONTEXT *Context) {
   if (!HandlerServes(Context, SystemIdQuestions)) {
     return EFI_INVALID_PARAMETER;
   }
-  return EFI_UNSUPPORTED;
+  const EFI_QUESTION_ID Asked =
+      Context->QuestionId == QUESTION_ID_OWNERSHIP_TAG ? QUESTION_ID_OWNERSHIP_TAG : QUESTION_ID_ASSET_TRACKING_NUMBER;
+  return EditRecordField(*FieldOf(Asked));
 }
 
 EFI_STATUS EFIAPI EditFeatureByte(SETUP_CALLBACK_CONTEXT *Context) {
   if (!HandlerServes(Context, FeatureByteQuestions)) {
     return EFI_INVALID_PARAMETER;
   }
-  return EFI_UNSUPPORTED;
+  return EditRecordField(*FieldOf(QUESTION_ID_FEATURE_BYTE));
 }
 
 EFI_STATUS EFIAPI EditIdentityField(SETUP_CALLBACK_CONTEXT *Context) {
   if (!HandlerServes(Context, IdentityFieldQuestions)) {
     return EFI_INVALID_PARAMETER;
   }
-  return EFI_UNSUPPORTED;
+  return EditRecordField(*FieldOf(Context->QuestionId));
 }

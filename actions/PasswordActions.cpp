@@ -1,17 +1,217 @@
 // Passwords: the handlers that create, change and clear the administrator
 // and the power-on password through the platform's password service and
-// password dialog.
-//
-// The password dialogs are not built yet, so each handler, once it has
-// checked its context, answers EFI_UNSUPPORTED.
+// password dialog. Every typed password is wiped and freed before the
+// handler returns, whichever way it leaves.
+#include "actions/PasswordAccess.h"
+#include "actions/PasswordPolicyBox.h"
+#include "actions/Popups.h"
 #include "actions/QuestionHandlers.h"
+#include "config_access/SecurityOptionsPending.h"
+#include "lib/BrowserData.h"
+#include "lib/HiiStrings.h"
+#include "lib/Memory.h"
+#include "lib/Pool.h"
+#include "lib/SmmChannel.h"
+#include "startup/Setup.h"
 
 namespace {
+
+#define STRING_ID_POWER_ON_PASSWORD_TITLE 980
+#define STRING_ID_CHANGE_ADMIN_PASSWORD_TITLE 982
+#define STRING_ID_CHANGE_POWER_ON_PASSWORD_TITLE 984
+#define STRING_ID_ENTER_POWER_ON_PASSWORD 986
+#define STRING_ID_CONFIRM_PASSWORD 987
+#define STRING_ID_PASSWORDS_DIFFER 988
+#define STRING_ID_PASSWORD_EMPTY 989
+#define STRING_ID_OLD_PASSWORD 990
+#define STRING_ID_NEW_PASSWORD 991
+#define STRING_ID_JUMPER_TITLE 1134
+#define STRING_ID_JUMPER_CONFIRM 1135
+#define STRING_ID_JUMPER_REMOVED 1131
+#define STRING_ID_JUMPER_REPLACE 1132
+#define STRING_ID_JUMPER_BLANK 1133
+
+#define SECURITY_OPTIONS_SIZE 16
+#define SECURITY_OPTIONS_JUMPER_POLICY 11  // 1 Honor, 0 Ignore
+#define JUMPER_POLICY_HONOR 1
 
 constexpr EFI_QUESTION_ID CreateQuestions[] = {QUESTION_ID_CREATE_ADMIN_PASSWORD,
                                                QUESTION_ID_CREATE_POWER_ON_PASSWORD};
 constexpr EFI_QUESTION_ID ChangeQuestions[] = {QUESTION_ID_CHANGE_ADMIN_PASSWORD,
                                                QUESTION_ID_CHANGE_POWER_ON_PASSWORD};
+
+// The texts of each password's dialogs.
+struct PASSWORD_TEXTS {
+  const CHAR16 *Name;
+  EFI_STRING_ID CreateTitle;
+  EFI_STRING_ID CreatePrompt;
+  EFI_STRING_ID ChangeTitle;
+};
+
+const PASSWORD_TEXTS AdminTexts = {AdminPasswordName, STRING_ID_ADMIN_PASSWORD_TITLE, STRING_ID_ENTER_ADMIN_PASSWORD,
+                                   STRING_ID_CHANGE_ADMIN_PASSWORD_TITLE};
+const PASSWORD_TEXTS PowerOnTexts = {PowerOnPasswordName, STRING_ID_POWER_ON_PASSWORD_TITLE,
+                                     STRING_ID_ENTER_POWER_ON_PASSWORD, STRING_ID_CHANGE_POWER_ON_PASSWORD_TITLE};
+
+VOID ShowPasswordBox(EFI_STRING_ID TitleId, EFI_STRING_ID LineId) {
+  ShowMessagePopup(TitleId, FALSE, FALSE, STRING_ID_OK, 1, LineId);
+}
+
+// Exact comparison of two typed passwords.
+BOOLEAN SamePassword(const TYPED_PASSWORD *First, const TYPED_PASSWORD *Second) {
+  return First->Length == Second->Length &&
+         MemCompare(First->Text, Second->Text, (UINTN)First->Length * sizeof(CHAR16)) == 0;
+}
+
+// Locates the service and the dialog and checks that the store takes
+// changes.
+EFI_STATUS PreparePasswordChange(PASSWORD_SERVICE_PROTOCOL **Service, PASSWORD_DIALOG_PROTOCOL **Dialog) {
+  EFI_STATUS Status = LocatePasswordProtocols(Service, Dialog);
+  if (EFI_ERROR(Status)) {
+    return Status;
+  }
+  Status = (*Service)->CheckWritable();
+  return (Status == EFI_SUCCESS || Status == EFI_ALREADY_STARTED) ? EFI_SUCCESS : EFI_WRITE_PROTECTED;
+}
+
+// Reads the new password and its confirmation; stops at the first failure.
+EFI_STATUS ReadNewPasswordTwice(PASSWORD_DIALOG_PROTOCOL *Dialog, const CHAR16 *Title, EFI_STRING_ID PromptId,
+                                TYPED_PASSWORD *New, TYPED_PASSWORD *Confirm) {
+  EFI_STATUS Status = ReadTypedPassword(Dialog, Title, PromptId, New);
+  if (!EFI_ERROR(Status)) {
+    Status = ReadTypedPassword(Dialog, Title, STRING_ID_CONFIRM_PASSWORD, Confirm);
+  }
+  return Status;
+}
+
+// The two entries typed, checked and handed to the service as a new
+// password (steps after the lookup of the create action).
+EFI_STATUS StoreNewPassword(PASSWORD_SERVICE_PROTOCOL *Service, PASSWORD_DIALOG_PROTOCOL *Dialog,
+                            const PASSWORD_TEXTS &Texts, const CHAR16 *Title) {
+  TYPED_PASSWORD New = {};
+  TYPED_PASSWORD Confirm = {};
+  EFI_STATUS Status = ReadNewPasswordTwice(Dialog, Title, Texts.CreatePrompt, &New, &Confirm);
+  if (EFI_ERROR(Status)) {
+  } else if (TypedPasswordIsEmpty(&New) || TypedPasswordIsEmpty(&Confirm)) {
+    ShowPasswordBox(Texts.CreateTitle, STRING_ID_PASSWORD_EMPTY);
+  } else if (!SamePassword(&New, &Confirm)) {
+    ShowPasswordBox(Texts.CreateTitle, STRING_ID_PASSWORDS_DIFFER);
+  } else {
+    UINT64 Handle = 0xFFFFFFFF;
+    Status = Service->SetPassword(Texts.Name, New.Text, &Handle);
+    if (Status == EFI_SECURITY_VIOLATION) {
+      ShowPasswordPolicy(Dialog);
+    } else if (Status == EFI_SUCCESS) {
+      SecurityOptionsPending = 1;
+      NotifyPasswordPresence(Texts.Name, TRUE);
+    }
+  }
+  WipeTypedPassword(&New);
+  WipeTypedPassword(&Confirm);
+  return Status;
+}
+
+EFI_STATUS CreatePassword(const PASSWORD_TEXTS &Texts) {
+  PASSWORD_SERVICE_PROTOCOL *Service = NULL;
+  PASSWORD_DIALOG_PROTOCOL *Dialog = NULL;
+  EFI_STATUS Status = PreparePasswordChange(&Service, &Dialog);
+  if (EFI_ERROR(Status)) {
+    return Status;
+  }
+  CHAR16 *Title = FetchHiiStringWithFallback(SetupStringsHiiHandle, Texts.CreateTitle);
+  UINT64 Handle = 0;
+  UINTN Count = 0;
+  Status = LookupStoredPassword(Service, Texts.Name, &Handle, &Count);
+  if (Status != EFI_NOT_FOUND || Count != 0) {
+    Status = EFI_ALREADY_STARTED;
+  } else {
+    Status = StoreNewPassword(Service, Dialog, Texts, Title);
+  }
+  PoolFreeAndClear(&Title);
+  return Status;
+}
+
+// The new entries of a change, once the old password has been verified:
+// both empty clears the password, otherwise they must agree.
+EFI_STATUS ReplacePassword(PASSWORD_SERVICE_PROTOCOL *Service, PASSWORD_DIALOG_PROTOCOL *Dialog,
+                           const PASSWORD_TEXTS &Texts, const CHAR16 *Title, UINT64 Handle,
+                           const TYPED_PASSWORD *Old) {
+  TYPED_PASSWORD New = {};
+  TYPED_PASSWORD Confirm = {};
+  EFI_STATUS Status = ReadNewPasswordTwice(Dialog, Title, STRING_ID_NEW_PASSWORD, &New, &Confirm);
+  if (EFI_ERROR(Status)) {
+  } else if (TypedPasswordIsEmpty(&New) && TypedPasswordIsEmpty(&Confirm)) {
+    if (Service->ClearPassword((UINTN)Handle)) {
+      SecurityOptionsPending = 1;
+      NotifyPasswordPresence(Texts.Name, FALSE);
+    }
+  } else if (TypedPasswordIsEmpty(&New) || TypedPasswordIsEmpty(&Confirm) || !SamePassword(&New, &Confirm)) {
+    ShowPasswordBox(Texts.ChangeTitle, STRING_ID_PASSWORDS_DIFFER);
+  } else {
+    Status = Service->ChangePassword((UINTN)Handle, 1, Old->Text, New.Text);
+    if (Status == EFI_SECURITY_VIOLATION) {
+      ShowPasswordPolicy(Dialog);
+    } else if (Status == EFI_ACCESS_DENIED) {
+      ShowPasswordBox(Texts.ChangeTitle, STRING_ID_INVALID_PASSWORD);
+    } else {
+      SecurityOptionsPending = 1;
+    }
+  }
+  WipeTypedPassword(&New);
+  WipeTypedPassword(&Confirm);
+  return Status;
+}
+
+// Verifies the old password, then replaces or clears it.
+EFI_STATUS ChangeWithOldPassword(PASSWORD_SERVICE_PROTOCOL *Service, PASSWORD_DIALOG_PROTOCOL *Dialog,
+                                 const PASSWORD_TEXTS &Texts, const CHAR16 *Title) {
+  TYPED_PASSWORD Old = {};
+  EFI_STATUS Status = ReadTypedPassword(Dialog, Title, STRING_ID_OLD_PASSWORD, &Old);
+  if (!EFI_ERROR(Status)) {
+    UINT64 Handle = 0;
+    UINTN Count = 0;
+    Status = LookupStoredPassword(Service, Texts.Name, &Handle, &Count);
+    if (Status != EFI_SUCCESS) {
+    } else if (Count != 1 ||
+               !Service->VerifyPassword((UINTN)Handle, 1, 0, Old.Text, (UINTN)Old.Length * sizeof(CHAR16))) {
+      ShowPasswordBox(Texts.ChangeTitle, STRING_ID_INVALID_PASSWORD);
+    } else {
+      Status = ReplacePassword(Service, Dialog, Texts, Title, Handle, &Old);
+    }
+  }
+  WipeTypedPassword(&Old);
+  return Status;
+}
+
+EFI_STATUS ChangePassword(const PASSWORD_TEXTS &Texts) {
+  PASSWORD_SERVICE_PROTOCOL *Service = NULL;
+  PASSWORD_DIALOG_PROTOCOL *Dialog = NULL;
+  EFI_STATUS Status = PreparePasswordChange(&Service, &Dialog);
+  if (EFI_ERROR(Status)) {
+    return Status;
+  }
+  CHAR16 *Title = FetchHiiStringWithFallback(SetupStringsHiiHandle, Texts.ChangeTitle);
+  Status = ChangeWithOldPassword(Service, Dialog, Texts, Title);
+  PoolFreeAndClear(&Title);
+  return Status;
+}
+
+// Refuses, with the jumper box, to set a password while the clear-password
+// jumper is reported removed and the policy honours it. The SMM query is
+// sent even when the browser's options cannot be read.
+EFI_STATUS ClearPasswordJumperCheck() {
+  UINT8 Options[SECURITY_OPTIONS_SIZE];
+  MemZero(Options, sizeof(Options));
+  const BOOLEAN OptionsRead = GetBrowserBlock(&gSetupVariableGuid, u"KQ_SecurityOptions", sizeof(Options), Options);
+  SMM_PLATFORM_QUERY Query = {SMM_QUERY_PASSWORD_JUMPER, 0};
+  SmmPlatformQuery(&Query);
+  if (OptionsRead && Query.Answer != 0 && Options[SECURITY_OPTIONS_JUMPER_POLICY] == JUMPER_POLICY_HONOR) {
+    ShowMessagePopup(STRING_ID_JUMPER_TITLE, FALSE, FALSE, STRING_ID_JUMPER_CONFIRM, 3, STRING_ID_JUMPER_REMOVED,
+                     STRING_ID_JUMPER_REPLACE, STRING_ID_JUMPER_BLANK);
+    return EFI_INVALID_PARAMETER;
+  }
+  return OptionsRead ? EFI_SUCCESS : EFI_INVALID_PARAMETER;
+}
 
 }  // namespace
 
@@ -19,12 +219,15 @@ EFI_STATUS EFIAPI CreatePasswordAction(SETUP_CALLBACK_CONTEXT *Context) {
   if (!HandlerServes(Context, CreateQuestions)) {
     return EFI_INVALID_PARAMETER;
   }
-  return EFI_UNSUPPORTED;
+  if (ClearPasswordJumperCheck() != EFI_SUCCESS) {
+    return EFI_INVALID_PARAMETER;
+  }
+  return CreatePassword(Context->QuestionId == QUESTION_ID_CREATE_ADMIN_PASSWORD ? AdminTexts : PowerOnTexts);
 }
 
 EFI_STATUS EFIAPI ChangePasswordAction(SETUP_CALLBACK_CONTEXT *Context) {
   if (!HandlerServes(Context, ChangeQuestions)) {
     return EFI_INVALID_PARAMETER;
   }
-  return EFI_UNSUPPORTED;
+  return ChangePassword(Context->QuestionId == QUESTION_ID_CHANGE_ADMIN_PASSWORD ? AdminTexts : PowerOnTexts);
 }

@@ -1,10 +1,34 @@
 // Security options: finishing the password changes of a Setup visit.
 #include "actions/SecurityOptions.h"
 
-// The completion at the password service and the reload of the browser's
-// KQ_SecurityOptions are not built yet. Until they are, the update has
-// nothing to act on: with Keep TRUE or FALSE it returns at once, as it does
-// when the password service is absent, which its callers already accept.
+#include "lib/BrowserData.h"
+#include "lib/Pool.h"
+#include "lib/Variable.h"
+#include "platform/VendorProtocols.h"
+#include "startup/Setup.h"
+#include "startup/StartupFlags.h"
+
+#define SECURITY_OPTIONS_SIZE 16
+#define SECURITY_STATE_BEFORE_RELOAD 1
+
 VOID UpdateSecurityOptions(BOOLEAN Keep) {
-  (VOID)Keep;
+  PASSWORD_SERVICE_PROTOCOL *Service = NULL;
+  EFI_STATUS Status = gBS->LocateProtocol((EFI_GUID *)&gPasswordServiceProtocolGuid, NULL, (VOID **)&Service);
+  if (EFI_ERROR(Status) || Service == NULL) {
+    return;
+  }
+  const UINT8 Before = ReadSecurityStateByte();
+  Service->CompletePasswordChanges(Keep);
+  if (Before != SECURITY_STATE_BEFORE_RELOAD || ReadSecurityStateByte() != 0) {
+    return;
+  }
+  VOID *Options = NULL;
+  UINTN Size = 0;
+  if (EFI_ERROR(VariableReadAlloc(u"KQ_SecurityOptions", &gSetupVariableGuid, &Options, &Size))) {
+    return;
+  }
+  if (Size >= SECURITY_OPTIONS_SIZE) {  // a shorter variable is not handed out as 16 bytes
+    SetBrowserBlock(&gSetupVariableGuid, u"KQ_SecurityOptions", SECURITY_OPTIONS_SIZE, Options);
+  }
+  PoolFreeAndClear(&Options);
 }

@@ -31,7 +31,9 @@ endif()
 # runs a UEFI image's static constructors, so a global that needs one is
 # an error (-Wglobal-constructors under -Werror). -nostdinc takes every
 # system include directory away, the C++ library's too, so clang would
-# only warn that -nostdinc++ is unused.
+# only warn that -nostdinc++ is unused. The images are built for size
+# (-Oz): the driver's image is mostly its package blocks, and its code
+# runs a few times per boot.
 set(UEFI_COMPILE_FLAGS
     --target=x86_64-unknown-windows -std=c++20
     -ffreestanding -nostdinc
@@ -39,7 +41,7 @@ set(UEFI_COMPILE_FLAGS
     -mno-red-zone -fno-stack-protector -mno-stack-arg-probe -fshort-wchar
     -Wglobal-constructors
     -ffunction-sections -fdata-sections
-    -O2 -Wall -Wextra -Werror -Wno-unused-parameter)
+    -Oz -Wall -Wextra -Werror -Wno-unused-parameter)
 
 # The runtime routines implement what the compiler would otherwise call:
 # with -fno-builtin the optimiser does not recognise their own loops as

@@ -53,17 +53,73 @@ static EFI_HII_HANDLE *ListAllHandles(UINTN *Count) {
   return Handles;
 }
 
+// ---------------------------------------------------------------------------
+// The lookup cache: one listing of the database and one export of each
+// list, taken at the first lookup after HiiHandleCacheBegin and dropped by
+// HiiHandleCacheEnd. A list whose export fails keeps Known FALSE and
+// matches no GUID, as it does without the cache.
+
+struct HII_LIST_GUID {
+  EFI_HII_HANDLE Handle;
+  EFI_GUID Guid;
+  BOOLEAN Known;
+};
+
+MODULE_STATE static UINTN CacheDepth;
+MODULE_STATE static HII_LIST_GUID *CachedLists;
+MODULE_STATE static UINTN CachedCount;
+
+VOID HiiHandleCacheBegin(VOID) {
+  CacheDepth++;
+}
+
+VOID HiiHandleCacheEnd(VOID) {
+  if (CacheDepth > 0 && --CacheDepth == 0) {
+    PoolFreeAndClear(&CachedLists);
+    CachedCount = 0;
+  }
+}
+
+// Fills the cache from the listing in Handles (Count entries), which stays
+// the caller's; FALSE when the pool has no room for it.
+static BOOLEAN FillCache(const EFI_HII_HANDLE *Handles, UINTN Count) {
+  CachedLists = (HII_LIST_GUID *)PoolAllocZeroed((Count + 1) * sizeof(HII_LIST_GUID));
+  if (CachedLists != NULL) {
+    for (UINTN Index = 0; Index < Count; Index++) {
+      CachedLists[Index].Handle = Handles[Index];
+      CachedLists[Index].Known = !EFI_ERROR(PackageListGuidOf(Handles[Index], &CachedLists[Index].Guid));
+    }
+    CachedCount = Count;
+  }
+  return CachedLists != NULL;
+}
+
+static EFI_HII_HANDLE *FindCachedHandles(const EFI_GUID *PackageListGuid) {
+  EFI_HII_HANDLE *Handles = (EFI_HII_HANDLE *)PoolAllocZeroed((CachedCount + 1) * sizeof(EFI_HII_HANDLE));
+  if (Handles == NULL) {
+    return NULL;
+  }
+  UINTN Kept = 0;
+  for (UINTN Index = 0; Index < CachedCount; Index++) {
+    const HII_LIST_GUID *List = &CachedLists[Index];
+    if (PackageListGuid == NULL || (List->Known && GuidEquals(List->Guid, *PackageListGuid))) {
+      Handles[Kept++] = List->Handle;
+    }
+  }
+  if (Kept == 0) {
+    PoolFreeAndClear(&Handles);
+  }
+  return Handles;
+}
+
+// ---------------------------------------------------------------------------
+
 static BOOLEAN HasPackageListGuid(EFI_HII_HANDLE HiiHandle, const EFI_GUID *PackageListGuid) {
   EFI_GUID Guid;
   return !EFI_ERROR(PackageListGuidOf(HiiHandle, &Guid)) && GuidEquals(Guid, *PackageListGuid);
 }
 
-EFI_HII_HANDLE *FindHiiHandles(const EFI_GUID *PackageListGuid) {
-  UINTN Count = 0;
-  EFI_HII_HANDLE *Handles = ListAllHandles(&Count);
-  if (Handles == NULL || PackageListGuid == NULL) {
-    return Handles;
-  }
+static EFI_HII_HANDLE *KeepMatching(EFI_HII_HANDLE *Handles, UINTN Count, const EFI_GUID *PackageListGuid) {
   UINTN Kept = 0;
   for (UINTN Index = 0; Index < Count; Index++) {
     if (HasPackageListGuid(Handles[Index], PackageListGuid)) {
@@ -76,4 +132,23 @@ EFI_HII_HANDLE *FindHiiHandles(const EFI_GUID *PackageListGuid) {
   }
   Handles[Kept] = NULL;
   return Handles;
+}
+
+// With the cache open, a failed listing leaves it empty and gives none, as
+// the lookup would without it; the next lookup lists anew. A cache that
+// finds no room in the pool is done without.
+EFI_HII_HANDLE *FindHiiHandles(const EFI_GUID *PackageListGuid) {
+  if (CacheDepth > 0 && CachedLists != NULL) {
+    return FindCachedHandles(PackageListGuid);
+  }
+  UINTN Count = 0;
+  EFI_HII_HANDLE *Handles = ListAllHandles(&Count);
+  if (Handles == NULL) {
+    return NULL;
+  }
+  if (CacheDepth > 0 && FillCache(Handles, Count)) {
+    PoolFreeAndClear(&Handles);
+    return FindCachedHandles(PackageListGuid);
+  }
+  return PackageListGuid == NULL ? Handles : KeepMatching(Handles, Count, PackageListGuid);
 }

@@ -3,8 +3,10 @@
 // list, the prompts of the strings-only package list, and the package lists
 // of the HII Database by their GUID.
 //
-// Nothing here keeps state between calls. Every buffer returned is a new
-// pool buffer that the caller owns; on failure no buffer is left behind.
+// Nothing here keeps state between calls, but for the lookup cache that a
+// caller opens and closes around a run of lookups. Every buffer returned is
+// a new pool buffer that the caller owns; on failure no buffer is left
+// behind.
 // Language lists are ASCII, codes separated by ";".
 #pragma once
 
@@ -54,5 +56,15 @@ EFI_STATUS PackageListGuidOf(EFI_HII_HANDLE HiiHandle, EFI_GUID *PackageListGuid
 
 // The handles of the package lists whose GUID is PackageListGuid, or of
 // every package list when it is none, in the database's order and followed
-// by a null entry; none when there is no such list.
+// by a null entry; none when there is no such list. Every call lists the
+// database and exports every list anew, unless the lookup cache is open.
 EFI_HII_HANDLE *FindHiiHandles(const EFI_GUID *PackageListGuid);
+
+// The lookup cache, for a run of lookups over a database whose package
+// lists do not come or go meanwhile (strings may change; GUIDs cannot):
+// between Begin and End, FindHiiHandles reads the handles and each list's
+// GUID once, at its first call, and answers every later call from that
+// reading, with the same results. Pairs may nest; the cache is dropped at
+// the outermost End.
+VOID HiiHandleCacheBegin(VOID);
+VOID HiiHandleCacheEnd(VOID);

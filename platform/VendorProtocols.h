@@ -143,6 +143,11 @@ struct LOCAL_MEDIA_UPDATE_PROTOCOL {
   EFI_STATUS(EFIAPI *StartUpdate)(VOID);
 };
 
+// The diagnostics application: a file of the firmware volume that holds
+// the Setup driver.
+inline constexpr EFI_GUID gDiagnosticsApplicationFileGuid = {
+    0xAF8898C9, 0x9B92, 0x4556, {0x83, 0x18, 0xE4, 0x25, 0xC9, 0xDE, 0x0A, 0x65}};
+
 inline constexpr EFI_GUID gExitActionProtocolGuid = {
     0x6CA54068, 0x7482, 0x4AD6, {0xA4, 0x57, 0x54, 0x2D, 0x32, 0x7B, 0x48, 0x37}};
 struct EXIT_ACTION_PROTOCOL {

@@ -3,6 +3,7 @@
 // variables, the clock and the processor.
 #include "sysinfo/SystemInfo.h"
 
+#include "lib/HiiStrings.h"
 #include "lib/Memory.h"
 #include "platform/SetupProtocols.h"
 #include "startup/Setup.h"
@@ -63,7 +64,11 @@ VOID EFIAPI SystemInfoRefresh(EFI_EVENT Event, VOID *Context) {
   if (!EFI_ERROR(gBS->LocateProtocol(&gEfiSmbiosProtocolGuid, NULL, (VOID **)&Smbios)) && Smbios != NULL &&
       !EFI_ERROR(gBS->LocateProtocol(&gInfoStringProtocolGuid, NULL, (VOID **)&InfoString)) &&
       InfoString != NULL) {
+    // Every line the refresh writes is found through the package lists'
+    // GUIDs, which do not change while it runs: they are read once.
+    HiiHandleCacheBegin();
     RefreshSystemInfo(Smbios, InfoString, Context != NULL);
+    HiiHandleCacheEnd();
   }
   gBS->CloseEvent(Event);
 }

@@ -122,6 +122,11 @@ class BrowserEngine {
   EFI_STATUS SetValue(UINT16 QuestionId, UINT64 NewValue);
   EFI_STATUS Select(UINT16 QuestionId);
   EFI_STATUS Submit();
+  // Routes every store that was read, changed or not (the Setup program's
+  // save): the driver's RouteConfig writes only what changed, and a save
+  // lets it finish what an action left pending, such as a new password.
+  // Stores whose load failed are routed only when they changed.
+  EFI_STATUS SubmitAll();
   void Discard();
   // The standard defaults of every question that has one, written into
   // the edit copies (a screen's "load defaults"); no callback is made.

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "content/compiler/FormDecoder.h"
+#include "emulator/support/Hex.h"
 
 namespace emu::ifr {
 namespace {
@@ -244,9 +245,8 @@ std::vector<const Question *> FormSet::QuestionsOf(UINT16 StoreId) const {
 }
 
 std::string PackageFault::Text() const {
-  char Where[64];
-  std::snprintf(Where, sizeof(Where), "form package %zu of the list, offset 0x%04zX: ", PackageIndex, Offset);
-  return Where + Reason;
+  return "form package " + std::to_string(PackageIndex) + " of the list, offset " + HexNumber(Offset, 4) + ": " +
+         Reason;
 }
 
 std::optional<FormSet> DecodeFormSet(std::span<const UINT8> Package, PackageFault *Fault) {

@@ -195,6 +195,21 @@ bool BrowserEngine::ResetRequiredChanged() const {
 
 EFI_STATUS BrowserEngine::Submit() { return IsOpen() ? SaveScope(Scope::FormSet, nullptr) : EFI_NOT_READY; }
 
+EFI_STATUS BrowserEngine::SubmitAll() {
+  if (!IsOpen()) {
+    return EFI_NOT_READY;
+  }
+  for (StoreCopy &Store : Stores_) {
+    if (Store.Changed() || (Store.LoadStatus == EFI_SUCCESS && !Store.Ranges.empty())) {
+      EFI_STATUS Status = Save(Store);
+      if (EFI_ERROR(Status)) {
+        return Status;
+      }
+    }
+  }
+  return EFI_SUCCESS;
+}
+
 void BrowserEngine::Discard() {
   if (IsOpen()) {
     DiscardScope(Scope::FormSet, nullptr);

@@ -27,6 +27,17 @@ void IoPorts::Write8(UINT16 Port, UINT8 Value) {
     Cmos_[Index_] = Value;
   }
   Log_.push_back({Port, Value, true});
+  if (Port == kCmosDataPort && Observer_) {
+    Observer_(Cmos_);
+  }
+}
+
+UINT16 IoPorts::ComputedChecksum() const {
+  UINT16 Sum = 0;
+  for (unsigned Register = kChecksumFirst; Register <= kChecksumLast; Register++) {
+    Sum = (UINT16)(Sum + Cmos_[Register]);
+  }
+  return Sum;
 }
 
 }  // namespace emu

@@ -21,6 +21,7 @@ namespace {
 constexpr UINT64 kRecordSignature = 0x4244494948554D45ull;  // "EMUHIIDB"
 constexpr UINTN kListHeaderSize = sizeof(EFI_HII_PACKAGE_LIST_HEADER);
 constexpr UINT8 kEndPackage[4] = {0x04, 0x00, 0x00, EFI_HII_PACKAGE_END};
+constexpr UINTN kMaxPackageLength = 0xFFFFFF;
 
 // HII handles: non-canonical addresses, so that a dereference faults at
 // once, numbered by the serial the database was given.
@@ -91,20 +92,6 @@ constexpr EFI_HII_DATABASE_PROTOCOL kProtocolTemplate = {
     DbGetKeyboardLayout,  DbSetKeyboardLayout,     DbGetPackageListHandle,
 };
 
-// The packages of a checked list, without its end package.
-std::vector<HiiPackage> SplitPackages(const EFI_HII_PACKAGE_LIST_HEADER *List) {
-  const UINT8 *Bytes = reinterpret_cast<const UINT8 *>(List);
-  std::vector<HiiPackage> Packages;
-  for (UINTN Offset = kListHeaderSize; Offset < List->PackageLength;) {
-    PackageView Header = ReadPackageHeader(Bytes + Offset);
-    if (Header.Type != EFI_HII_PACKAGE_END) {
-      Packages.push_back({Header.Type, {Bytes + Offset, Bytes + Offset + Header.Length}});
-    }
-    Offset += Header.Length;
-  }
-  return Packages;
-}
-
 EFI_STATUS CheckList(const EFI_HII_PACKAGE_LIST_HEADER *List) {
   if (List == nullptr) {
     return EFI_INVALID_PARAMETER;
@@ -132,14 +119,18 @@ bool ReplacedBy(const HiiPackage &Package, const std::vector<HiiPackage> &Incomi
   });
 }
 
-void AppendList(std::vector<UINT8> &Out, const HiiPackageList &List) {
+// Writes the list as exported at Out, which has room for List.Size()
+// bytes; each package is copied once, straight to where it goes.
+UINT8 *WriteList(UINT8 *Out, const HiiPackageList &List) {
   EFI_HII_PACKAGE_LIST_HEADER Header{List.Guid, static_cast<UINT32>(List.Size())};
-  const UINT8 *HeaderBytes = reinterpret_cast<const UINT8 *>(&Header);
-  Out.insert(Out.end(), HeaderBytes, HeaderBytes + sizeof(Header));
+  std::memcpy(Out, &Header, sizeof(Header));
+  Out += sizeof(Header);
   for (const HiiPackage &Package : List.Packages) {
-    Out.insert(Out.end(), Package.Bytes.begin(), Package.Bytes.end());
+    std::memcpy(Out, Package.Bytes.data(), Package.Bytes.size());
+    Out += Package.Bytes.size();
   }
-  Out.insert(Out.end(), kEndPackage, kEndPackage + sizeof(kEndPackage));
+  std::memcpy(Out, kEndPackage, sizeof(kEndPackage));
+  return Out + sizeof(kEndPackage);
 }
 
 EFI_STATUS CheckSinglePackage(std::span<const UINT8> Package) {
@@ -152,6 +143,25 @@ EFI_STATUS CheckSinglePackage(std::span<const UINT8> Package) {
 }
 
 }  // namespace
+
+// The packages of a checked list, without its end package, each copied
+// once into its own store.
+std::vector<HiiPackage> HiiDatabase::SplitPackages(const EFI_HII_PACKAGE_LIST_HEADER *List) {
+  const UINT8 *Bytes = reinterpret_cast<const UINT8 *>(List);
+  std::vector<HiiPackage> Packages;
+  for (UINTN Offset = kListHeaderSize; Offset < List->PackageLength;) {
+    PackageView Header = ReadPackageHeader(Bytes + Offset);
+    if (Header.Type != EFI_HII_PACKAGE_END) {
+      Packages.push_back(Stored({Bytes + Offset, Header.Length}));
+    }
+    Offset += Header.Length;
+  }
+  return Packages;
+}
+
+HiiPackage HiiDatabase::Stored(std::span<const UINT8> Package) {
+  return {ReadPackageHeader(Package.data()).Type, {Package.begin(), Package.end()}, NextSerial_++};
+}
 
 UINTN HiiPackageList::Size() const {
   UINTN Total = kListHeaderSize + sizeof(kEndPackage);
@@ -223,7 +233,8 @@ EFI_STATUS HiiDatabase::UpdatePackageList(EFI_HII_HANDLE Handle, const EFI_HII_P
   }
   std::vector<HiiPackage> Incoming = SplitPackages(List);
   std::erase_if(Target->Packages, [&](const HiiPackage &Old) { return ReplacedBy(Old, Incoming); });
-  Target->Packages.insert(Target->Packages.end(), Incoming.begin(), Incoming.end());
+  Target->Packages.insert(Target->Packages.end(), std::make_move_iterator(Incoming.begin()),
+                          std::make_move_iterator(Incoming.end()));
   return EFI_SUCCESS;
 }
 
@@ -265,34 +276,43 @@ EFI_STATUS HiiDatabase::ListPackageLists(UINT8 PackageType, const EFI_GUID *Pack
 std::vector<UINT8> HiiDatabase::Export(EFI_HII_HANDLE Handle) const {
   std::vector<UINT8> Out;
   if (const HiiPackageList *List = Find(Handle)) {
-    AppendList(Out, *List);
+    Out.resize(List->Size());
+    WriteList(Out.data(), *List);
   }
   return Out;
 }
 
+// The size is summed from the lists, and the lists are written straight
+// into the caller's buffer.
 EFI_STATUS HiiDatabase::ExportPackageLists(EFI_HII_HANDLE Handle, UINTN *BufferSize,
                                            EFI_HII_PACKAGE_LIST_HEADER *Buffer) const {
   if (BufferSize == nullptr || (*BufferSize > 0 && Buffer == nullptr)) {
     return EFI_INVALID_PARAMETER;
   }
-  std::vector<UINT8> Out;
+  std::vector<const HiiPackageList *> Exported;
   if (Handle != nullptr) {
-    Out = Export(Handle);
-    if (Out.empty()) {
+    const HiiPackageList *List = Find(Handle);
+    if (List == nullptr) {
       return EFI_NOT_FOUND;
     }
+    Exported.push_back(List);
   } else {
     for (const HiiPackageList &List : Lists_) {
-      AppendList(Out, List);
+      Exported.push_back(&List);
     }
   }
-  bool Fits = *BufferSize >= Out.size();
-  *BufferSize = Out.size();
+  UINTN Needed = 0;
+  for (const HiiPackageList *List : Exported) {
+    Needed += List->Size();
+  }
+  bool Fits = *BufferSize >= Needed;
+  *BufferSize = Needed;
   if (!Fits) {
     return EFI_BUFFER_TOO_SMALL;
   }
-  if (!Out.empty()) {
-    std::memcpy(Buffer, Out.data(), Out.size());
+  UINT8 *Out = reinterpret_cast<UINT8 *>(Buffer);
+  for (const HiiPackageList *List : Exported) {
+    Out = WriteList(Out, *List);
   }
   return EFI_SUCCESS;
 }
@@ -329,7 +349,7 @@ EFI_STATUS HiiDatabase::ReplacePackage(EFI_HII_HANDLE Handle, UINTN Index, std::
   if (CheckSinglePackage(Package) != EFI_SUCCESS) {
     return EFI_INVALID_PARAMETER;
   }
-  List->Packages[Index] = {ReadPackageHeader(Package.data()).Type, {Package.begin(), Package.end()}};
+  List->Packages[Index] = Stored(Package);
   return EFI_SUCCESS;
 }
 
@@ -341,7 +361,35 @@ EFI_STATUS HiiDatabase::AppendPackage(EFI_HII_HANDLE Handle, std::span<const UIN
   if (CheckSinglePackage(Package) != EFI_SUCCESS) {
     return EFI_INVALID_PARAMETER;
   }
-  List->Packages.push_back({ReadPackageHeader(Package.data()).Type, {Package.begin(), Package.end()}});
+  List->Packages.push_back(Stored(Package));
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS HiiDatabase::SplicePackage(EFI_HII_HANDLE Handle, UINTN Index, UINTN Offset, UINTN Removed,
+                                      std::span<const UINT8> Inserted) {
+  HiiPackageList *List = FindMutable(Handle);
+  if (List == nullptr || Index >= List->Packages.size()) {
+    return EFI_NOT_FOUND;
+  }
+  HiiPackage &Package = List->Packages[Index];
+  std::vector<UINT8> &Bytes = Package.Bytes;
+  if (Offset < sizeof(EFI_HII_PACKAGE_HEADER) || Offset > Bytes.size() || Removed > Bytes.size() - Offset ||
+      Bytes.size() - Removed + Inserted.size() > kMaxPackageLength) {
+    return EFI_INVALID_PARAMETER;
+  }
+  auto At = Bytes.begin() + static_cast<std::ptrdiff_t>(Offset);
+  size_t Common = std::min<size_t>(Removed, Inserted.size());
+  std::copy(Inserted.begin(), Inserted.begin() + static_cast<std::ptrdiff_t>(Common), At);
+  if (Removed > Common) {
+    Bytes.erase(At + static_cast<std::ptrdiff_t>(Common), At + static_cast<std::ptrdiff_t>(Removed));
+  } else {
+    Bytes.insert(At + static_cast<std::ptrdiff_t>(Common), Inserted.begin() + static_cast<std::ptrdiff_t>(Common),
+                 Inserted.end());
+  }
+  for (size_t Byte = 0; Byte < 3; Byte++) {
+    Bytes[Byte] = static_cast<UINT8>(Bytes.size() >> (8 * Byte));
+  }
+  Package.Serial = NextSerial_++;
   return EFI_SUCCESS;
 }
 

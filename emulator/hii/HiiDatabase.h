@@ -12,6 +12,7 @@
 //   Hii.Export(Handle);                 // the list's bytes as exported
 //   Hii.ReplacePackage(Handle, Index, Bytes);  // for the HII String
 //   Hii.AppendPackage(Handle, Bytes);          // protocol's changes
+//   Hii.SplicePackage(Handle, Index, Offset, Removed, Bytes);
 //
 // The protocol members find the database through their This argument: the
 // protocol table is the first member of a record that points back at the
@@ -47,10 +48,14 @@
 
 namespace emu {
 
-// One package of a registered list, header included.
+// One package of a registered list, header included. Serial tells one
+// content of a package from any other: it is new, within the database,
+// whenever a package is stored or changed, so that a reader may keep what
+// it found in a package for as long as the serial stays.
 struct HiiPackage {
   UINT8 Type = 0;
   std::vector<UINT8> Bytes;
+  UINT64 Serial = 0;
 };
 
 struct HiiPackageList {
@@ -99,6 +104,13 @@ class HiiDatabase {
   // EFI_NOT_FOUND for an unknown handle or index.
   EFI_STATUS ReplacePackage(EFI_HII_HANDLE Handle, UINTN Index, std::span<const UINT8> Package);
   EFI_STATUS AppendPackage(EFI_HII_HANDLE Handle, std::span<const UINT8> Package);
+  // Replaces the Removed bytes at Offset of package Index by Inserted, in
+  // place, and sets the package's Length. The caller answers for the
+  // package staying well-formed; only the bounds are checked:
+  // EFI_INVALID_PARAMETER for a range outside the package's body or a
+  // package beyond 24 bits, EFI_NOT_FOUND as above.
+  EFI_STATUS SplicePackage(EFI_HII_HANDLE Handle, UINTN Index, UINTN Offset, UINTN Removed,
+                           std::span<const UINT8> Inserted);
 
  private:
   struct ProtocolRecord;
@@ -106,10 +118,14 @@ class HiiDatabase {
   HiiPackageList *FindMutable(EFI_HII_HANDLE Handle);
   bool Matches(const HiiPackageList &List, UINT8 PackageType, const EFI_GUID *PackageGuid) const;
 
+  std::vector<HiiPackage> SplitPackages(const EFI_HII_PACKAGE_LIST_HEADER *List);
+  HiiPackage Stored(std::span<const UINT8> Package);
+
   std::unique_ptr<ProtocolRecord> Record_;
   UINT64 OwnSerial_ = 0;
   UINT64 *Serial_;
   std::vector<HiiPackageList> Lists_;
+  UINT64 NextSerial_ = 1;
 };
 
 }  // namespace emu

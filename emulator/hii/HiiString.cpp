@@ -56,46 +56,75 @@ EFI_STATUS EFIAPI StrGetSecondaryLanguages(const EFI_HII_STRING_PROTOCOL *This, 
                     : EFI_INVALID_PARAMETER;
 }
 
+constexpr size_t kIndexLimit = 1024;
+
+}  // namespace
+
 // One string package of a list: its place among the list's packages, its
-// bytes and what its header (Blocks: what its blocks) say.
-struct StringPackage {
+// bytes and what the reader found in it.
+struct HiiString::StringPackage {
   UINTN Index;
+  const HiiPackage *Package;
   std::span<const UINT8> Bytes;
-  StringPackageView View;
+  const PackageIndex *Found;
+  const StringPackageView &View() const { return Found->View; }
 };
 
-enum class Reading { Header, Blocks };
+const HiiString::PackageIndex &HiiString::IndexOf(const HiiPackage &Package) const {
+  auto [Entry, Added] = Indexes_.try_emplace(Package.Serial);
+  if (Added) {
+    PackageIndex &Index = Entry->second;
+    StringPackageView Header;
+    Index.Complete = ReadStringPackage(Package.Bytes, Index.View);
+    Index.HeaderRead = Index.Complete || ReadStringPackageHeader(Package.Bytes, Header);
+  }
+  return Entry->second;
+}
 
-// The list's string packages that read well, in list order. Reading a
+// Called where no index is in use, at the start of every member.
+void HiiString::DropStaleIndexes() const {
+  if (Indexes_.size() > kIndexLimit) {
+    Indexes_.clear();
+  }
+}
+
+// The list's string packages that read well, in list order: those with a
+// sound header, or (Depth Blocks) with sound blocks as well. Reading a
 // string needs the headers only, editing the blocks as well.
-std::vector<StringPackage> StringPackagesOf(const HiiPackageList &List, Reading Depth) {
+std::vector<HiiString::StringPackage> HiiString::StringPackagesOf(const HiiPackageList &List, Reading Depth) const {
   std::vector<StringPackage> Found;
   for (UINTN Index = 0; Index < List.Packages.size(); Index++) {
     const HiiPackage &Package = List.Packages[Index];
-    StringPackage Entry{Index, Package.Bytes, {}};
-    if (Package.Type == EFI_HII_PACKAGE_STRINGS &&
-        (Depth == Reading::Header ? ReadStringPackageHeader(Entry.Bytes, Entry.View)
-                                  : ReadStringPackage(Entry.Bytes, Entry.View))) {
-      Found.push_back(std::move(Entry));
+    if (Package.Type != EFI_HII_PACKAGE_STRINGS) {
+      continue;
+    }
+    const PackageIndex &Read = IndexOf(Package);
+    if (Depth == Reading::Header ? Read.HeaderRead : Read.Complete) {
+      Found.push_back({Index, &Package, Package.Bytes, &Read});
     }
   }
   return Found;
 }
 
+namespace {
+
 bool SameLanguage(const std::string &A, const char *B) {
   return strcasecmp(A.c_str(), B) == 0;
 }
 
-const StringPackage *PackageOf(const std::vector<StringPackage> &Packages, const CHAR8 *Language) {
-  auto Found = std::find_if(Packages.begin(), Packages.end(), [&](const StringPackage &Package) {
-    return SameLanguage(Package.View.Language, Language);
-  });
+template <typename Entry>
+const Entry *PackageOf(const std::vector<Entry> &Packages, const CHAR8 *Language) {
+  auto Found = std::find_if(Packages.begin(), Packages.end(),
+                            [&](const Entry &Package) { return SameLanguage(Package.View().Language, Language); });
   return Found == Packages.end() ? nullptr : &*Found;
 }
 
-bool Defines(const StringPackage &Package, EFI_STRING_ID Id) {
-  std::optional<StringBlock> Block = LocateStringBlock(Package.Bytes, Id);
-  return Block && Block->Defines;
+// The blocks before a fault are kept, so an id before it reads as it did
+// when each read went only as far as its id.
+template <typename Entry>
+bool Defines(const Entry &Package, EFI_STRING_ID Id) {
+  const StringBlock *Block = FindStringBlock(Package.View(), Id);
+  return Block != nullptr && Block->Defines;
 }
 
 // Copies Text with its terminator to a caller's buffer sized in bytes.
@@ -151,12 +180,13 @@ HiiString *HiiString::FromProtocol(const EFI_HII_STRING_PROTOCOL *This) {
 }
 
 std::vector<std::string> HiiString::Languages(EFI_HII_HANDLE PackageList) const {
+  DropStaleIndexes();
   std::vector<std::string> Languages;
   if (const HiiPackageList *List = Database_.Find(PackageList)) {
     for (const StringPackage &Package : StringPackagesOf(*List, Reading::Header)) {
       if (std::none_of(Languages.begin(), Languages.end(),
-                       [&](const std::string &Known) { return SameLanguage(Known, Package.View.Language.c_str()); })) {
-        Languages.push_back(Package.View.Language);
+                       [&](const std::string &Known) { return SameLanguage(Known, Package.View().Language.c_str()); })) {
+        Languages.push_back(Package.View().Language);
       }
     }
   }
@@ -186,12 +216,13 @@ EFI_STATUS HiiString::GetSecondaryLanguages(EFI_HII_HANDLE PackageList, const CH
   if (List == nullptr) {
     return EFI_NOT_FOUND;
   }
+  DropStaleIndexes();
   std::vector<StringPackage> Packages = StringPackagesOf(*List, Reading::Header);
   const StringPackage *Package = PackageOf(Packages, PrimaryLanguage);
   if (Package == nullptr) {
     return EFI_INVALID_LANGUAGE;
   }
-  const std::string &Secondary = Package->View.SecondaryLanguages;
+  const std::string &Secondary = Package->View().SecondaryLanguages;
   return CopyOut(Secondary.c_str(), Secondary.size() + 1, SecondaryLanguages, SecondaryLanguagesSize);
 }
 
@@ -204,6 +235,7 @@ EFI_STATUS HiiString::GetString(const CHAR8 *Language, EFI_HII_HANDLE PackageLis
   if (List == nullptr) {
     return EFI_NOT_FOUND;
   }
+  DropStaleIndexes();
   std::vector<StringPackage> Packages = StringPackagesOf(*List, Reading::Header);
   const StringPackage *Package = PackageOf(Packages, Language);
   if (Package == nullptr || !Defines(*Package, StringId)) {
@@ -212,7 +244,7 @@ EFI_STATUS HiiString::GetString(const CHAR8 *Language, EFI_HII_HANDLE PackageLis
     return Elsewhere ? EFI_INVALID_LANGUAGE : EFI_NOT_FOUND;
   }
   std::u16string Text;
-  if (ReadPackageString(Package->Bytes, StringId, Text) != StringRead::Found) {
+  if (ReadViewString(Package->Bytes, Package->View(), StringId, Text) != StringRead::Found) {
     return EFI_UNSUPPORTED;
   }
   if (StringFontInfo != nullptr) {
@@ -250,18 +282,61 @@ EFI_STATUS HiiString::SetString(EFI_HII_HANDLE PackageList, EFI_STRING_ID String
   if (List == nullptr) {
     return EFI_NOT_FOUND;
   }
+  DropStaleIndexes();
   std::vector<StringPackage> Packages = StringPackagesOf(*List, Reading::Header);
   const StringPackage *Package = PackageOf(Packages, Language);
-  StringPackageView View;
   if (Package == nullptr || !(Defines(*Package, StringId) || IsReserved(PackageList, StringId)) ||
-      !ReadStringPackage(Package->Bytes, View) || FindStringBlock(View, StringId) == nullptr) {
+      !Package->Found->Complete) {
     return EFI_NOT_FOUND;
   }
-  std::optional<std::vector<UINT8>> Changed = WithString(Package->Bytes, View, StringId, Ucs2View(String));
-  if (!Changed) {
+  const StringPackageView &View = Package->View();
+  const StringBlock *Block = FindStringBlock(View, StringId);
+  if (Block == nullptr) {
+    return EFI_NOT_FOUND;
+  }
+  std::vector<UINT8> Replacement = StringReplacement(Package->Bytes, *Block, StringId, Ucs2View(String));
+  if (Package->Bytes.size() - Block->Size + Replacement.size() > kMaxStringPackageLength) {
     return EFI_OUT_OF_RESOURCES;
   }
-  return Database_.ReplacePackage(PackageList, Package->Index, *Changed);
+  UINT64 OldSerial = Package->Package->Serial;
+  size_t BlockIndex = static_cast<size_t>(Block - View.Blocks.data());
+  EFI_STATUS Status =
+      Database_.SplicePackage(PackageList, Package->Index, Block->Offset, Block->Size, Replacement);
+  if (Status == EFI_SUCCESS) {
+    UpdateIndex(OldSerial, *Package->Package, BlockIndex, Replacement.size());
+  }
+  return Status;
+}
+
+// The blocks of an edited package: those of the replacement read in place
+// of the one replaced, those after it moved by the change in size; the
+// index then goes with the package's new serial.
+void HiiString::UpdateIndex(UINT64 OldSerial, const HiiPackage &Edited, size_t BlockIndex,
+                            size_t ReplacementSize) const {
+  auto Old = Indexes_.find(OldSerial);
+  if (Old == Indexes_.end()) {
+    return;
+  }
+  PackageIndex Index = std::move(Old->second);
+  Indexes_.erase(Old);
+  std::vector<StringBlock> &Blocks = Index.View.Blocks;
+  StringBlock Replaced = Blocks[BlockIndex];
+  std::vector<StringBlock> Read;
+  if (!ReadStringBlocks(Edited.Bytes, Replaced.Offset, Replaced.Offset + ReplacementSize, Replaced.FirstId, Read)) {
+    return;  // read anew at the next use
+  }
+  ptrdiff_t Moved = static_cast<ptrdiff_t>(ReplacementSize) - static_cast<ptrdiff_t>(Replaced.Size);
+  for (size_t After = BlockIndex + 1; After < Blocks.size(); After++) {
+    Blocks[After].Offset += Moved;
+  }
+  Index.View.EndOffset += Moved;
+  if (Read.size() == 1) {
+    Blocks[BlockIndex] = Read.front();
+  } else {
+    Blocks.erase(Blocks.begin() + static_cast<ptrdiff_t>(BlockIndex));
+    Blocks.insert(Blocks.begin() + static_cast<ptrdiff_t>(BlockIndex), Read.begin(), Read.end());
+  }
+  Indexes_.emplace(Edited.Serial, std::move(Index));
 }
 
 EFI_STATUS HiiString::NewString(EFI_HII_HANDLE PackageList, EFI_STRING_ID *StringId, const CHAR8 *Language,
@@ -273,10 +348,11 @@ EFI_STATUS HiiString::NewString(EFI_HII_HANDLE PackageList, EFI_STRING_ID *Strin
   if (List == nullptr) {
     return EFI_NOT_FOUND;
   }
+  DropStaleIndexes();
   std::vector<StringPackage> Packages = StringPackagesOf(*List, Reading::Blocks);
   EFI_STRING_ID Last = 0;
   for (const StringPackage &Package : Packages) {
-    Last = std::max(Last, Package.View.LastId());
+    Last = std::max(Last, Package.View().LastId());
   }
   const StringPackage *Target = PackageOf(Packages, Language);
   // A new package takes its language name as a string of its own, first.
@@ -292,7 +368,7 @@ EFI_STATUS HiiString::NewString(EFI_HII_HANDLE PackageList, EFI_STRING_ID *Strin
   std::u16string Text(Ucs2View(String));
   for (const StringPackage &Package : Packages) {
     std::optional<std::vector<UINT8>> Grown =
-        WithAddedId(Package.Bytes, Package.View, NewId, &Package == Target ? &Text : nullptr);
+        WithAddedId(Package.Bytes, Package.View(), NewId, &Package == Target ? &Text : nullptr);
     if (!Grown) {
       return EFI_OUT_OF_RESOURCES;
     }

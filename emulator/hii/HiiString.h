@@ -43,16 +43,24 @@
 // An edit that would make a package longer than 24 bits allow gives
 // EFI_OUT_OF_RESOURCES and changes nothing. Font information passed in is
 // ignored.
+//
+// Each package is read once for as long as it stays as it is (the
+// database's package serial): the protocol keeps the blocks it found, by
+// serial, finds an id's block by halves, and SetString edits the package
+// in place and its blocks with it, so that a string is written without
+// reading the package again.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "emulator/hii/HiiDatabase.h"
+#include "emulator/hii/HiiStringBlocks.h"
 #include "platform/HiiString.h"
 
 namespace emu {
@@ -85,13 +93,29 @@ class HiiString {
  private:
   struct ProtocolRecord;
 
+  // What the reader found in one package.
+  struct PackageIndex {
+    StringPackageView View;   // the header, and the blocks before any fault
+    bool HeaderRead = false;  // the header is sound
+    bool Complete = false;    // and so is every block
+  };
+
+  enum class Reading { Header, Blocks };
+  struct StringPackage;
+
   bool IsReserved(EFI_HII_HANDLE PackageList, EFI_STRING_ID StringId) const;
+  std::vector<StringPackage> StringPackagesOf(const HiiPackageList &List, Reading Depth) const;
+  const PackageIndex &IndexOf(const HiiPackage &Package) const;
+  void DropStaleIndexes() const;
+  void UpdateIndex(UINT64 OldSerial, const HiiPackage &Edited, size_t BlockIndex, size_t ReplacementSize) const;
 
   std::unique_ptr<ProtocolRecord> Record_;
   HiiDatabase &Database_;
   // The ids that NewString gave each list: the packages of the other
   // languages skip them until SetString defines them.
   std::map<EFI_HII_HANDLE, std::set<EFI_STRING_ID>> Reserved_;
+  // By package serial; stale ones are dropped when they pile up.
+  mutable std::unordered_map<UINT64, PackageIndex> Indexes_;
 };
 
 }  // namespace emu

@@ -1,18 +1,6 @@
-// The string information blocks of one HII string package: reading them,
-// and the edits that the HII String protocol makes.
-//
-// Ids start at 1 with the first block and go up through the blocks:
-//   STRING_SCSU, STRING_SCSU_FONT, STRING_UCS2, STRING_UCS2_FONT and
-//   DUPLICATE define one id; STRINGS_* define StringCount ids;
-//   SKIP1 and SKIP2 pass over SkipCount ids, which this package lacks;
-//   EXT1, EXT2 and EXT4 (fonts among them) define none;
-//   END closes the blocks.
-// A package whose blocks run past its end, or that holds a block type
-// outside these, is malformed. Blocks after END are not read.
-//
-// SCSU strings are read in SCSU's initial state, where a byte stands for
-// the code point of the same value; a string that uses SCSU's tags
-// (bytes 0x01-0x08, 0x0B, 0x0E-0x1F) cannot be read.
+// The edits that the HII String protocol makes to a string package, over
+// the blocks as the string-package reader (content/compiler/StringDecoder.h)
+// finds them.
 //
 // The edits give a new package, the header's Length updated, every block
 // they do not touch kept byte for byte:
@@ -23,6 +11,8 @@
 //   - WithAddedId: the blocks grown up to the id, with SKIP blocks over
 //     the ids between, then the id as a string or as a SKIP1 block, before
 //     END (an END block is added when the package had none).
+// StringReplacement gives what WithString changes, as the bytes that take
+// the place of the id's block, so that a package can be edited in place.
 #pragma once
 
 #include <optional>
@@ -30,49 +20,28 @@
 #include <string>
 #include <vector>
 
+#include "content/compiler/StringDecoder.h"
 #include "platform/HiiPackage.h"
 
 namespace emu {
 
-struct StringBlock {
-  UINT8 Type = 0;
-  size_t Offset = 0;  // from the start of the package
-  size_t Size = 0;
-  EFI_STRING_ID FirstId = 0;
-  UINT16 IdCount = 0;         // ids the block defines or skips
-  bool Defines = false;       // false for SKIP blocks
-  std::vector<size_t> Texts;  // offsets of the strings' texts
-};
+using setupcc::FindStringBlock;
+using setupcc::ReadPackageString;
+using setupcc::ReadStringBlocks;
+using setupcc::ReadStringPackage;
+using setupcc::ReadStringPackageHeader;
+using setupcc::ReadViewString;
+using setupcc::StringBlock;
+using setupcc::StringPackageView;
+using setupcc::StringRead;
+using setupcc::StringReadFault;
 
-struct StringPackageView {
-  std::string Language;            // the primary language, before any ';'
-  std::string SecondaryLanguages;  // the rest of the header's list, ';'-separated
-  EFI_STRING_ID LanguageName = 0;
-  std::vector<StringBlock> Blocks;  // up to and without END
-  size_t EndOffset = 0;             // of the END block, or the package's end
-  bool Ended = false;               // an END block was found
-  EFI_STRING_ID LastId() const;     // the last id the blocks reach, 0 for none
-};
+inline constexpr size_t kMaxStringPackageLength = 0xFFFFFF;
 
-// Reads the header and the blocks; false, with *Fault, for a malformed
-// package. The header alone gives the languages and the name (Blocks empty,
-// EndOffset where the blocks start).
-bool ReadStringPackage(std::span<const UINT8> Package, StringPackageView &View, std::string *Fault = nullptr);
-bool ReadStringPackageHeader(std::span<const UINT8> Package, StringPackageView &View, std::string *Fault = nullptr);
-
-// The block that covers Id, or null when the blocks end before it. The
-// second form reads the blocks only as far as Id, so that one string of a
-// large package is found without reading the rest; a malformed block on
-// the way gives none.
-const StringBlock *FindStringBlock(const StringPackageView &View, EFI_STRING_ID Id);
-std::optional<StringBlock> LocateStringBlock(std::span<const UINT8> Package, EFI_STRING_ID Id);
-
-enum class StringRead {
-  Found,       // Text holds the string
-  Absent,      // the package does not define the id (skipped or beyond)
-  Unreadable,  // defined, but in a form this reader cannot decode
-};
-StringRead ReadPackageString(std::span<const UINT8> Package, EFI_STRING_ID Id, std::u16string &Text);
+// The blocks that take the place of Block (which covers Id) when Id gets
+// Text.
+std::vector<UINT8> StringReplacement(std::span<const UINT8> Package, const StringBlock &Block, EFI_STRING_ID Id,
+                                     std::u16string_view Text);
 
 // Edits; none when the package would outgrow its 24-bit length. WithString
 // needs an id that the blocks reach.

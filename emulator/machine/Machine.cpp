@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 
 #include "emulator/uefi/BootServices.h"
 #include "emulator/hii/ConfigRouting.h"
@@ -31,7 +32,7 @@ struct Machine::BootState {
         Pool(Owner.Faults_),
         Protocols(Events, Pool, Owner.Faults_),
         Images(Protocols, Owner.Volume_, Owner.Faults_),
-        System(&BootServicesTable, BindRuntimeServices(Owner.Runtime_)),
+        System(&BootServicesTable, Owner.Runtime_.Table()),
         Hii(&Owner.HiiHandleSerial_) {
     Images.SetSystemTable(System.Table());
   }
@@ -68,6 +69,11 @@ Machine::Machine(MachineOptions Options)
     Die("a second machine while one exists");
   }
   CurrentMachine = this;
+  // The extended CMOS outlives the program in the NVRAM file.
+  Io_.SetCmosObserver([this](const std::array<UINT8, 256> &Cmos) {
+    Variables_.Preset(kExtendedCmosVariableName, kEmulatedPlatformVariableGuid,
+                      EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, Cmos);
+  });
   if (Options_.Platform) {
     Platform_ = std::make_unique<ProfilePlatform>(*Options_.Platform, *this);
   }
@@ -91,8 +97,17 @@ Machine &Machine::Current() {
 
 Machine *Machine::CurrentOrNull() { return CurrentMachine; }
 
+// The CMOS that the file kept wins over the profile's: it is what the
+// battery held.
 bool Machine::AttachNvram(const std::string &Path, std::string *Error) {
-  return Variables_.AttachFile(Path, Error);
+  if (!Variables_.AttachFile(Path, Error)) {
+    return false;
+  }
+  const Variable *Cmos = Variables_.Find(kExtendedCmosVariableName, kEmulatedPlatformVariableGuid);
+  if (Cmos != nullptr && Cmos->Data.size() == Io_.ExtendedCmos().size()) {
+    std::copy(Cmos->Data.begin(), Cmos->Data.end(), Io_.ExtendedCmos().begin());
+  }
+  return true;
 }
 
 Machine::BootState &Machine::State() {
@@ -116,6 +131,11 @@ void Machine::PowerOn() {
   BootState &Boot = *Boot_;
   Boot.ConsoleOutHandle = InstallProtocol(gEfiSimpleTextOutProtocolGuid, Console_.Protocol());
   Boot.System.SetConsoleOut(Boot.ConsoleOutHandle, Console_.Protocol());
+  Graphics_.PowerOn();
+  if (Graphics_.HasModes()) {
+    Boot.Protocols.InstallProtocolInterface(&Boot.ConsoleOutHandle, &gEfiGraphicsOutputProtocolGuid,
+                                            EFI_NATIVE_INTERFACE, Graphics_.Protocol());
+  }
   Boot.HiiDatabaseHandle = InstallProtocol(gEfiHiiDatabaseProtocolGuid, Boot.Hii.Protocol());
   InstallProtocol(gEfiHiiStringProtocolGuid, Boot.HiiStrings.Protocol());
   InstallConfigRouting(*this);
@@ -179,6 +199,20 @@ EFI_STATUS Machine::Reboot() {
   Variables_.Reset();
   Runtime_.ClearResets();
   return Boot();
+}
+
+EFI_STATUS Machine::RebootAfterReset(std::string *Said) {
+  if (Said != nullptr) {
+    const char *Kind = "a cold";
+    if (!Runtime_.Resets().empty()) {
+      static const char *const Kinds[] = {"a cold", "a warm", "a shutdown", "a platform-specific"};
+      const unsigned Type = (unsigned)Runtime_.Resets().front().Type;
+      Kind = Type < 4 ? Kinds[Type] : "an unknown";
+    }
+    *Said = std::string("The driver asked for ") + Kind +
+            " reset: booting again on the same NVRAM and CMOS, volatile variables gone.";
+  }
+  return Reboot();
 }
 
 EFI_HANDLE Machine::InstallProtocol(const EFI_GUID &Protocol, VOID *Interface) {

@@ -45,6 +45,7 @@
 #include "emulator/hii/HiiDatabase.h"
 #include "emulator/hii/HiiString.h"
 #include "emulator/uefi/Images.h"
+#include "emulator/hardware/GraphicsOutput.h"
 #include "emulator/hardware/IoPorts.h"
 #include "emulator/uefi/Pool.h"
 #include "emulator/hardware/Processor.h"
@@ -102,6 +103,12 @@ class Machine {
   // The boot and its steps.
   EFI_STATUS Boot();
   EFI_STATUS Reboot();
+  // A ResetSystem call ends the boot: from then on ResetPending() holds,
+  // and whoever plays the platform (the browser's presenter, setupsim)
+  // stops and calls RebootAfterReset, which reboots on the same NVRAM and
+  // CMOS, volatile variables gone, and says so in *Said.
+  bool ResetPending() const { return Runtime_.ResetRequested(); }
+  EFI_STATUS RebootAfterReset(std::string *Said);
   void PowerOn();
   void RunBeforeDriverHooks();
   EFI_STATUS StartDriver();
@@ -157,6 +164,7 @@ class Machine {
   Processor &Cpu() { return Cpu_; }
   SmbiosService &Smbios() { return Smbios_; }
   IoPorts &Io() { return Io_; }
+  GraphicsOutput &Graphics() { return Graphics_; }  // on the console handle when it has modes
   FaultLog &Faults() { return Faults_; }
   // The platform of MachineOptions::Platform; null on a bare machine.
   ProfilePlatform *Platform() { return Platform_.get(); }
@@ -174,6 +182,7 @@ class Machine {
   Processor Cpu_;
   SmbiosService Smbios_;
   IoPorts Io_;
+  GraphicsOutput Graphics_;
   std::vector<Hook> BeforeHooks_;
   std::vector<Hook> AfterHooks_;
   std::unique_ptr<ProfilePlatform> Platform_;

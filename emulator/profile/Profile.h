@@ -37,6 +37,14 @@ struct ProfileProtocols {
   }
 };
 
+// The diagnostics application in the firmware volume.
+enum class DiagnosticsImage { Absent, Present, LoadError };
+
+struct ProfileGraphicsMode {
+  UINT32 Horizontal = 0;
+  UINT32 Vertical = 0;
+};
+
 inline constexpr std::string_view kSmmCommunicationKey = "smm-communication";
 
 // A variable that the notebook's other firmware writes: a volatile one at
@@ -52,10 +60,21 @@ struct ProfileVariable {
   bool BeforeSetup = false;  // the field "at = setup"
 };
 
+// The password service: whether its store takes changes, and the cost of
+// its Argon2id hashes (libsodium's crypto_pwhash_str). The default cost is
+// low, so that tests and scripted runs hash quickly; a profile for daily
+// use raises it (libsodium's interactive level is 2 passes over 65536 KiB).
+struct ProfilePasswords {
+  bool Writable = true;
+  UINT64 HashPasses = 1;
+  UINT64 HashMemoryKib = 64;
+};
+
 struct Profile {
   ProfileProtocols Protocols;
   std::array<UINT8, 32> PlatformInfoBlock{};
   UINT32 SecurityState = 0;
+  ProfilePasswords Passwords;
 
   bool HasClearPasswordJumper = false;  // the platform query's Query 0
   bool JumperRemoved = false;           // its Query 1
@@ -67,6 +86,18 @@ struct Profile {
   std::optional<UINT32> MicrocodeRevision;
   std::vector<ProfileVariable> Variables;
 
+  // [graphics]: the panel's modes (none: no Graphics Output) and the mode
+  // at power-on.
+  std::vector<ProfileGraphicsMode> GraphicsModes;
+  UINT32 GraphicsStartMode = 0;
+  // [diagnostics]
+  DiagnosticsImage Diagnostics = DiagnosticsImage::Absent;
+  // [exit-action]: TRUE answers of ExitActionProtocol's two members.
+  bool SaveAndExitRestarts = true;
+  bool OptionRomManagementRestarts = true;
+  // [local-media-update]: what the update answers.
+  EFI_STATUS LocalMediaUpdateStatus = EFI_SUCCESS;
+
   // The [smbios] section: its lines (number, text) and the table that
   // ParseSmbiosProfileSection made of them.
   std::vector<std::pair<int, std::string>> SmbiosLines;
@@ -76,6 +107,9 @@ struct Profile {
 // Limits of the values a profile may hold.
 inline constexpr std::size_t kMaxSmmRegions = 16;
 inline constexpr UINT32 kMaxSmmRegionPages = 16;
+inline constexpr UINT64 kMaxHashPasses = 16;
+inline constexpr UINT64 kMinHashMemoryKib = 8;        // libsodium's least
+inline constexpr UINT64 kMaxHashMemoryKib = 1u << 20;  // 1 GiB
 
 // Parses the text of a profile. File names the profile in messages and
 // gives the directory that [smbios] file names are relative to. On a fault:

@@ -12,6 +12,7 @@
 #include "emulator/profile/ProfileValues.h"
 #include "emulator/hardware/SmbiosProfileSection.h"
 #include "emulator/runtime/VariableStore.h"
+#include "emulator/support/Status.h"
 #include "emulator/support/Hex.h"
 #include "emulator/vendor/VendorServices.h"
 
@@ -138,8 +139,117 @@ bool ReadMicrocode(std::string_view Value, Profile &Parsed, std::string *Reason)
   return true;
 }
 
+// "1920x1080 1280x800 ...", or none.
+bool ReadGraphicsModes(std::string_view Value, Profile &Parsed, std::string *Reason) {
+  Parsed.GraphicsModes.clear();
+  if (Value == "none") {
+    return true;
+  }
+  std::size_t At = 0;
+  while (At < Value.size()) {
+    const std::size_t End = std::min(Value.find(' ', At), Value.size());
+    const std::string_view Mode = Value.substr(At, End - At);
+    At = End + 1;
+    if (Mode.empty()) {
+      continue;
+    }
+    const std::size_t Cross = Mode.find('x');
+    UINT64 Horizontal = 0;
+    UINT64 Vertical = 0;
+    if (Cross == std::string_view::npos || !ReadNumber(Mode.substr(0, Cross), 0xFFFF, &Horizontal, Reason) ||
+        !ReadNumber(Mode.substr(Cross + 1), 0xFFFF, &Vertical, Reason) || Horizontal == 0 || Vertical == 0) {
+      *Reason = "'" + std::string(Mode) + "' is not a mode WIDTHxHEIGHT";
+      return false;
+    }
+    Parsed.GraphicsModes.push_back({(UINT32)Horizontal, (UINT32)Vertical});
+  }
+  return true;
+}
+
+bool ReadGraphicsStartMode(std::string_view Value, Profile &Parsed, std::string *Reason) {
+  UINT64 Mode = 0;
+  if (!ReadNumber(Value, 0xFFFF, &Mode, Reason)) {
+    return false;
+  }
+  Parsed.GraphicsStartMode = (UINT32)Mode;
+  return true;
+}
+
+bool ReadDiagnostics(std::string_view Value, Profile &Parsed, std::string *Reason) {
+  static const std::pair<const char *, DiagnosticsImage> Kinds[] = {
+      {"present", DiagnosticsImage::Present}, {"absent", DiagnosticsImage::Absent},
+      {"load-error", DiagnosticsImage::LoadError}};
+  for (const auto &[Name, Kind] : Kinds) {
+    if (Value == Name) {
+      Parsed.Diagnostics = Kind;
+      return true;
+    }
+  }
+  *Reason = "'" + std::string(Value) + "': give present, absent or load-error";
+  return false;
+}
+
+// An EFI status by its name, EFI_SUCCESS or EFI_NOT_FOUND for example.
+bool ReadStatus(std::string_view Value, EFI_STATUS *Status, std::string *Reason) {
+  for (UINT64 Code = 0; Code <= 40; Code++) {
+    const EFI_STATUS Candidate = Code == 0 ? EFI_SUCCESS : ENCODE_ERROR(Code);
+    if (StatusName(Candidate) == Value) {
+      *Status = Candidate;
+      return true;
+    }
+  }
+  *Reason = "'" + std::string(Value) + "' is not a status name such as EFI_SUCCESS";
+  return false;
+}
+
+constexpr FieldRule GraphicsFields[] = {{"modes", ReadGraphicsModes}, {"start-mode", ReadGraphicsStartMode}};
+constexpr FieldRule DiagnosticsFields[] = {{"application", ReadDiagnostics}};
+constexpr FieldRule ExitActionFields[] = {
+    {"save-and-exit-restarts", [](std::string_view V, Profile &P, std::string *R) {
+       return ReadFlag(V, &P.SaveAndExitRestarts, R);
+     }},
+    {"option-rom-management-restarts", [](std::string_view V, Profile &P, std::string *R) {
+       return ReadFlag(V, &P.OptionRomManagementRestarts, R);
+     }},
+};
+constexpr FieldRule LocalMediaUpdateFields[] = {
+    {"status", [](std::string_view V, Profile &P, std::string *R) { return ReadStatus(V, &P.LocalMediaUpdateStatus, R); }},
+};
 constexpr FieldRule PlatformInfoFields[] = {{"block", ReadInfoBlock}};
 constexpr FieldRule SecurityFields[] = {{"state", ReadSecurityState}};
+
+bool ReadHashMemory(std::string_view Value, Profile &Parsed, std::string *Reason) {
+  UINT64 Kib = 0;
+  if (!ReadNumber(Value, kMaxHashMemoryKib, &Kib, Reason)) {
+    return false;
+  }
+  if (Kib < kMinHashMemoryKib) {
+    *Reason = std::to_string(Kib) + " KiB, below the least Argon2id takes (" + std::to_string(kMinHashMemoryKib) +
+              ")";
+    return false;
+  }
+  Parsed.Passwords.HashMemoryKib = Kib;
+  return true;
+}
+
+bool ReadHashPasses(std::string_view Value, Profile &Parsed, std::string *Reason) {
+  UINT64 Passes = 0;
+  if (!ReadNumber(Value, kMaxHashPasses, &Passes, Reason)) {
+    return false;
+  }
+  if (Passes == 0) {
+    *Reason = "0 passes: give 1 to " + std::to_string(kMaxHashPasses);
+    return false;
+  }
+  Parsed.Passwords.HashPasses = Passes;
+  return true;
+}
+
+constexpr FieldRule PasswordFields[] = {
+    {"writable", [](std::string_view V, Profile &P, std::string *R) { return ReadFlag(V, &P.Passwords.Writable, R); }},
+    {"hash-passes", ReadHashPasses},
+    {"hash-memory-kib", ReadHashMemory},
+};
 constexpr FieldRule SmmFields[] = {
     {"clear-password-jumper", [](std::string_view V, Profile &P, std::string *R) {
        return ReadFlag(V, &P.HasClearPasswordJumper, R);
@@ -164,6 +274,15 @@ const Entry *CheckJumper(const Section &Read, const Profile &Parsed, std::string
   return nullptr;
 }
 
+const Entry *CheckStartMode(const Section &Read, const Profile &Parsed, std::string *Reason) {
+  if (Parsed.GraphicsStartMode != 0 && Parsed.GraphicsStartMode >= Parsed.GraphicsModes.size()) {
+    *Reason = std::to_string(Parsed.GraphicsStartMode) + ", but there are only " +
+              std::to_string(Parsed.GraphicsModes.size()) + " modes (numbered from 0)";
+    return Read.Find("start-mode");
+  }
+  return nullptr;
+}
+
 struct FixedSection {
   const char *Name;
   std::span<const FieldRule> Fields;
@@ -173,9 +292,14 @@ struct FixedSection {
 constexpr FixedSection FixedSections[] = {
     {"platform-info", PlatformInfoFields, nullptr},
     {"security", SecurityFields, nullptr},
+    {"passwords", PasswordFields, nullptr},
     {"smm", SmmFields, CheckJumper},
     {"clock", ClockFields, nullptr},
     {"cpu", CpuFields, nullptr},
+    {"graphics", GraphicsFields, CheckStartMode},
+    {"diagnostics", DiagnosticsFields, nullptr},
+    {"exit-action", ExitActionFields, nullptr},
+    {"local-media-update", LocalMediaUpdateFields, nullptr},
 };
 
 // ---------------------------------------------------------------------------
@@ -343,7 +467,8 @@ bool Parser::ReadSection(const Section &In) {
     return ReadSmbios(In);
   }
   return Fail(In.Line, In.Label(), "",
-              "unknown section (protocols, platform-info, security, smm, cmos, clock, cpu, variable NAME, smbios)");
+              "unknown section (protocols, platform-info, security, passwords, smm, cmos, clock, cpu, graphics, "
+              "diagnostics, exit-action, local-media-update, variable NAME, smbios)");
 }
 
 bool Parser::ReadFixed(const Section &In, const FixedSection &Rule) {

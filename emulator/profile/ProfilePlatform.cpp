@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "emulator/machine/Machine.h"
+#include "emulator/vendor/StoreVariablesAdapter.h"
 #include "emulator/smm/SmmServices.h"
 #include "emulator/support/Status.h"
 #include "emulator/support/Ucs2.h"
@@ -27,7 +28,13 @@ ProfilePlatform::ProfilePlatform(const Profile &Description, Machine &Owner)
   if (Description_.MicrocodeRevision) {
     Owner_.Cpu().SetMicrocodeRevision(*Description_.MicrocodeRevision);
   }
-  Owner_.AddAfterDriverHook([this](Machine &) { PresetVariables(true); });
+  std::vector<GraphicsMode> Modes;
+  for (const ProfileGraphicsMode &Mode : Description_.GraphicsModes) {
+    Modes.push_back({Mode.Horizontal, Mode.Vertical});
+  }
+  Owner_.Graphics().SetModes(std::move(Modes), Description_.GraphicsStartMode);
+  AddDiagnosticsApplication(Owner_.Volume(), Description_.Diagnostics);
+  Owner_.AddAfterDriverHook([this](Machine &) { BeforeSetup(); });
 }
 
 ProfilePlatform::~ProfilePlatform() = default;
@@ -56,6 +63,26 @@ void ProfilePlatform::PresetVariables(bool BeforeSetup) {
                    Utf8FromUcs2(Value.Name).c_str(), StatusName(Status).c_str());
       std::abort();
     }
+  }
+}
+
+// The other components' writes first, then every Setup store that still
+// has no variable gets one with the forms' standard defaults, as the
+// notebook's firmware creates them at a first boot (RouteConfig never
+// creates a variable, so without them a form whose store has none could
+// not be saved).
+void ProfilePlatform::BeforeSetup() {
+  PresetVariables(true);
+  // The password service's presence bytes of SetupMiscMemFlags, over what
+  // the driver and the presets wrote.
+  if (Description_.Protocols.Installs("password-service")) {
+    Owner_.Vendor().Passwords.WritePresenceFlags();
+  }
+  std::size_t Created = 0;
+  const EFI_STATUS Status = CreateMissingStoreVariables(Owner_.Hii(), *Owner_.RuntimeServices(), &Created);
+  if (EFI_ERROR(Status)) {
+    std::fprintf(stderr, "emulated platform: creating the Setup stores' variables: %s (%zu created)\n",
+                 StatusName(Status).c_str(), Created);
   }
 }
 

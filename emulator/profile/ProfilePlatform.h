@@ -19,7 +19,8 @@
 //
 // After the driver has started (and END_OF_DXE and the system information
 // trigger), before Setup opens: the profile's variables marked
-// "at = setup", by the same rule.
+// "at = setup", by the same rule; then a variable with the forms' standard
+// defaults for every Setup store that has none (a first boot).
 #pragma once
 
 #include "emulator/vendor/DialogService.h"
@@ -46,6 +47,7 @@ class ProfilePlatform {
 
  private:
   void PresetVariables(bool BeforeSetup);
+  void BeforeSetup();
   void StartSmm();
   void InstallVendorProtocols();
 

@@ -147,6 +147,25 @@ bytes = 02        # 0: the USB ports can be switched off together
         00        # 22: side-named charging prompts
         00 00 00 00 00 00 00   # 23-29: not read by the forms
 
+[variable ExUsbPortConfig]
+guid = setup
+attributes = NV+BS+RT
+at = setup
+# The notebook's first settings of its ports (kept once saved): every port
+# the layout above has switched on.
+bytes = 01                               # 0: USB ports
+        00 00 00 00 00 00 00 00 00 00 00 # 1-11: no front ports
+        00 00 00 00 00 00 00 00 00 00 00 # 12-22: no rear ports
+        01 01 01 00 00 00 00 00 00 00 00 # 23-33: left ports, ports 1 and 2
+        01 01 00 00 00 00 00 00 00 00 00 # 34-44: right ports, port 1
+        00 00 00 00 00 00 00 00 00 00 00 # 45-55: no top ports
+        00 00 00 00 00 00 00 00 00 00 00 # 56-66: no bottom ports
+        01                               # 67: docking USB ports
+        00                               # 68: no option port
+        01 0A 00                         # 69-71: legacy charging, below 10 % battery
+        00 00 01 00 00 00                # 72-77: Type-C downstream charging on the left
+        00 00 00 00 00 00 00 00          # 78-85: not read by the forms
+
 [variable KQ_AudioAlert]
 guid = setup
 attributes = NV+BS+RT

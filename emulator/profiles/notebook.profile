@@ -8,6 +8,11 @@ platform-info-block = yes
 security-state = yes
 question-handler-registry = yes
 smm-communication = yes
+password-service = yes
+password-dialog = yes
+password-presence-notify = yes
+audio-alert = yes
+setup-popup = yes
 
 [platform-info]
 # The 32-byte platform information block. The driver copies it into
@@ -33,6 +38,12 @@ block = 01 00 01 00 01 00   # 0-5: platform capabilities (PlatformSupport 8, 9, 
 
 [security]
 state = 0
+
+[passwords]
+writable = yes
+# The cost of the Argon2id password hashes: low, for quick tests.
+hash-passes = 1
+hash-memory-kib = 64
 
 [smm]
 clear-password-jumper = yes
@@ -97,10 +108,37 @@ attributes = NV+BS+RT
 ucs2 = "5CG9384K2W"
 size = 390
 
+[graphics]
+# The 14-inch panel's modes; the console starts in Setup's 1024x768.
+modes = 1920x1080 1280x800 1024x768 800x600
+start-mode = 2
+
+[diagnostics]
+# The diagnostics application in the firmware volume.
+application = present
+
+[exit-action]
+# "Save Changes and Exit" and "3rd Party Option ROM Management" restart.
+save-and-exit-restarts = yes
+option-rom-management-restarts = yes
+
+[local-media-update]
+status = EFI_SUCCESS
+
 [smbios]
 # Firmware, system, board, chassis, processor and caches, the two SO-DIMM
 # slots and the battery.
 include notebook-smbios.txt
+
+[variable KQ_SecurityOptions]
+guid = setup
+attributes = NV+BS+RT
+bytes = 08 00         # 0-1: passwords of at least 8 characters
+        00 00 00 00   # 2-5: no symbol, number, upper or lower case character required
+        00            # 6: spaces not allowed
+        00 00 00 00   # 7-10
+        01            # 11: the clear-password jumper is honoured
+        00 00 00 00   # 12-15: no administrator prompt on F9, F11, F12 or capsule update
 
 # What the notebook's other components write once the Setup driver has
 # started and before Setup opens (at = setup): the flags the forms read to
@@ -145,6 +183,25 @@ bytes = 02        # 0: the USB ports can be switched off together
         00 00 01 00 00 00   # 16-21: Type-C downstream charging on the left side
         00        # 22: side-named charging prompts
         00 00 00 00 00 00 00   # 23-29: not read by the forms
+
+[variable ExUsbPortConfig]
+guid = setup
+attributes = NV+BS+RT
+at = setup
+# The notebook's first settings of its ports (kept once saved): every port
+# the layout above has switched on.
+bytes = 01                               # 0: USB ports
+        00 00 00 00 00 00 00 00 00 00 00 # 1-11: no front ports
+        00 00 00 00 00 00 00 00 00 00 00 # 12-22: no rear ports
+        01 01 01 00 00 00 00 00 00 00 00 # 23-33: left ports, ports 1 and 2
+        01 01 00 00 00 00 00 00 00 00 00 # 34-44: right ports, port 1
+        00 00 00 00 00 00 00 00 00 00 00 # 45-55: no top ports
+        00 00 00 00 00 00 00 00 00 00 00 # 56-66: no bottom ports
+        01                               # 67: docking USB ports
+        00                               # 68: no option port
+        01 0A 00                         # 69-71: legacy charging, below 10 % battery
+        00 00 01 00 00 00                # 72-77: Type-C downstream charging on the left
+        00 00 00 00 00 00 00 00          # 78-85: not read by the forms
 
 [variable KQ_AudioAlert]
 guid = setup

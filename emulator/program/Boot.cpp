@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "emulator/profile/Profile.h"
+#include "emulator/profile/ProfilePlatform.h"
 
 namespace setupsim {
 namespace {
@@ -49,6 +50,12 @@ std::unique_ptr<emu::Machine> MakeMachine(const Options &Parsed, std::ostream &I
   auto Machine = std::make_unique<emu::Machine>(std::move(Settings));
   if (!AttachNvram(*Machine, Parsed, Info)) {
     return nullptr;
+  }
+  if (Parsed.Answers) {  // checked when the command line was read
+    std::vector<emu::DialogAnswer> Answers;
+    std::string Ignored;
+    emu::ParseDialogScript(*Parsed.Answers, &Answers, &Ignored);
+    Machine->Platform()->Dialogs().Script(std::move(Answers));
   }
   return Machine;
 }

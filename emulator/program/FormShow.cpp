@@ -9,6 +9,7 @@
 #include "emulator/program/Options.h"
 #include "emulator/screen/Canvas.h"
 #include "emulator/screen/FormLines.h"
+#include "emulator/support/Hex.h"
 #include "emulator/support/Status.h"
 
 namespace setupsim {
@@ -18,11 +19,7 @@ using setupscreen::FormLine;
 
 std::string Utf8(const std::u16string &Text) { return setupscreen::ToUtf8(setupscreen::FromUcs2(Text)); }
 
-std::string Hex(unsigned Value) {
-  char Text[16];
-  std::snprintf(Text, sizeof(Text), "0x%04X", Value);
-  return Text;
-}
+std::string Hex(unsigned Value) { return emu::HexNumber(Value, 4); }
 
 std::string ConditionText(const setupscreen::ConditionState &Each) {
   return std::string(setupscreen::ConditionName(Each.Kind)) + " " + Each.Expression;

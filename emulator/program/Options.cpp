@@ -7,6 +7,7 @@
 #include "emulator/program/FormSetNames.h"
 #include "emulator/screen/Keys.h"
 #include "emulator/program/StringDump.h"
+#include "emulator/vendor/DialogService.h"
 #include <filesystem>
 #include <system_error>
 
@@ -73,6 +74,21 @@ bool TakePlatform(Cursor &At, Options &Parsed, std::string &Error) {
   bool Good = Needs(At.Value(), Path, "--platform needs a profile file", Error);
   Parsed.PlatformPath = Path;
   return Good;
+}
+
+// --answers LIST: checked here, installed on the machine by MakeMachine.
+bool TakeAnswers(Cursor &At, Options &Parsed, std::string &Error) {
+  std::string Script;
+  if (!Needs(At.Value(), Script, "--answers needs a list of answers, e.g. text:secret,enter,esc", Error)) {
+    return false;
+  }
+  std::vector<emu::DialogAnswer> Answers;
+  if (!emu::ParseDialogScript(Script, &Answers, &Error)) {
+    Error = "--answers: " + Error;
+    return false;
+  }
+  Parsed.Answers = Script;
+  return true;
 }
 
 bool TakeHelp(Cursor &, Options &Parsed, std::string &) {
@@ -195,6 +211,7 @@ constexpr OptionRule kRules[] = {
     {"--no-nvram", nullptr, Mode::Default, TakeNoNvram, Mode::Default},
     {"--platform", nullptr, Mode::Default, TakePlatform, Mode::Default},
     {"--lang", nullptr, Mode::Default, TakeLanguage, Mode::Default},
+    {"--answers", nullptr, Mode::Default, TakeAnswers, Mode::Default},
     {"--setup", nullptr, Mode::Setup, TakeNothing, Mode::Default},
     {"--report", nullptr, Mode::Report, TakeNothing, Mode::Default},
     {"--dump-vars", nullptr, Mode::DumpVariables, TakeNothing, Mode::Default},
@@ -290,15 +307,23 @@ std::string DefaultProfilePath() {
 }
 
 std::string UsageText() {
-  return "Usage: setupsim [--nvram PATH | --no-nvram] [--platform FILE]\n"
-         "                [--dump-vars | --dump-strings [FORMSET [LANG]] |\n"
-         "                 --dump-forms [FORMSET]] [--help]\n"
+  return "Usage: setupsim [--nvram PATH | --no-nvram] [--platform FILE] [--lang CODE]\n"
+         "                [--setup | --keys LIST [--screens] [--size COLSxROWS] |\n"
+         "                 --show FORMSET [FORMID] [--json] | --report | --dump-vars |\n"
+         "                 --dump-strings [FORMSET [LANG]] | --dump-forms [FORMSET]] [--help]\n"
          "\n"
-         "Boots the emulated notebook, runs the Setup driver, and reports what it\n"
-         "published: the HII package lists, the protocols on every handle, the\n"
-         "variables the boot wrote, the driver's entry-point status and the pool\n"
-         "allocations left. When the driver asks for a reset, the notebook boots\n"
-         "again on the same NVRAM.\n"
+         "Boots the emulated notebook, runs the Setup driver and opens Setup: the\n"
+         "form sets Main, Security, Advanced and UEFI Drivers as tabs, driven by\n"
+         "the keys of a firmware Setup. Without a terminal on standard input and\n"
+         "output, and without another mode, it prints the report instead. When the\n"
+         "driver asks for a reset, the notebook boots again on the same NVRAM.\n"
+         "\n"
+         "Keys in Setup: left/right switch tabs; up/down/PgUp/PgDn/Home/End move;\n"
+         "Enter opens a menu, a list of choices or an entry, or runs an action;\n"
+         "+/- and space change the selected item; Esc goes back (on a tab's first\n"
+         "form it asks whether to leave); F9 loads the standard defaults of the\n"
+         "tab, F10 saves and leaves, each after a confirmation (y or Enter: yes,\n"
+         "n or Esc: no).\n"
          "\n"
          "Options:\n"
          "  --nvram PATH  keep the non-volatile variables in the file PATH; a missing\n"
@@ -350,11 +375,44 @@ std::string UsageText() {
          "                A malformed package is named with the offset of its fault\n"
          "                and the exit status is 1. The boot's status and any faults\n"
          "                go to standard error.\n"
+         "  --lang CODE   show the menus in CODE (en-US, de-DE, fr-FR, ja-JA, zh-CN,\n"
+         "                ...: a language of the string packages) by writing\n"
+         "                PlatformLang before the first boot, as the Display\n"
+         "                Language question does; a code the menus lack is a wrong\n"
+         "                command line.\n"
+         "  --setup       open Setup in the terminal (the default on a terminal).\n"
+         "  --keys LIST   drive Setup without a terminal with the keys of LIST,\n"
+         "                separated by commas, and print the screen after the last\n"
+         "                one as plain text. Keys: " + setupscreen::KeyNamesText() + ".\n"
+         "                text:WORD types WORD. Example:\n"
+         "                  --keys right,right,down,down,enter,plus,f10,y\n"
+         "  --screens     with --keys: print every screen, each under a line\n"
+         "                \"== key: NAME ==\" (the first under \"== start ==\").\n"
+         "  --size COLSxROWS\n"
+         "                with --keys: the screen's size, 80x24 at least (80x25).\n"
+         "  --show FORMSET [FORMID]\n"
+         "                print what a user sees on a form (the form set's first\n"
+         "                form, or FORMID, e.g. 0x000A) for the current variables:\n"
+         "                each item's kind, question id, prompt, value and state\n"
+         "                (shown, grayed, hidden) with the condition that decided\n"
+         "                it, or the conditions that did not hold.\n"
+         "  --json        with --show: the same as one JSON object.\n"
+         "  --report      print the report of what the driver published.\n"
+         "  --answers LIST\n"
+         "                answer the dialogs of the Setup actions (password entries,\n"
+         "                text entries, message boxes) from LIST instead of the\n"
+         "                keyboard, one answer per dialog in the order they open:\n"
+         "                text:TEXT types TEXT and presses enter (\\, is a comma,\n"
+         "                \\\\ a backslash), enter presses enter with nothing typed\n"
+         "                (or confirms a message), esc presses escape. Once LIST is\n"
+         "                used up, a message is confirmed and an entry escaped.\n"
+         "                Example: --answers text:Kx7#mQ2!vZ,text:Kx7#mQ2!vZ\n"
          "  --help        show this text.\n"
          "\n"
          "Exit status: 0 when the driver started with EFI_SUCCESS and no service was\n"
-         "misused; 1 when the driver failed, a fault was recorded, or the NVRAM file\n"
-         "or the profile was refused; 2 for a wrong command line.\n";
+         "misused; 1 when the driver failed, a fault was recorded, a save of the\n"
+         "NVRAM file failed, or the NVRAM file or the profile was refused; 2 for a\n"
+         "wrong command line.\n";
 }
 
 }  // namespace setupsim

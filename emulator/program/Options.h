@@ -28,6 +28,7 @@ struct Options {
   std::string KeyScript;                    // --keys LIST
   bool Screens = false;                     // --screens (with --keys)
   unsigned Columns = 80, Rows = 25;         // --size COLSxROWS (with --keys)
+  std::optional<std::string> Answers;       // --answers LIST: the dialogs' scripted answers
   bool Help = false;                        // --help
 };
 

@@ -125,14 +125,13 @@ int RunProgram(const Options &Parsed) {
   if (Machine == nullptr) {
     return kExitFailure;
   }
-  if (Parsed.Language) {
-    SetLanguageBeforeBoot(*Machine, *Parsed.Language);
-  }
+  std::shared_ptr<LanguageChange> Language =
+      Parsed.Language ? SetLanguageBeforeBoot(*Machine, *Parsed.Language) : nullptr;
   std::optional<EFI_STATUS> Status = BootUntilSettled(*Machine, false, Info, Rule.Brief ? BriefReport : FullReport);
   if (!Status) {
     return kExitFailure;
   }
-  if (Parsed.Language && !HasLanguage(*Machine, *Parsed.Language)) {
+  if (Language && !KeepLanguage(*Machine, *Parsed.Language, *Language)) {
     return kExitUsage;
   }
   return ExitCheck(*Machine, *Status, Rule.Run(*Machine, Parsed));

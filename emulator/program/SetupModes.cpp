@@ -22,21 +22,25 @@ int EndStatus(setupscreen::SessionEnd End, const setupscreen::SetupSession &Sess
 
 }  // namespace
 
-void SetLanguageBeforeBoot(emu::Machine &Machine, const std::string &Code) {
+std::shared_ptr<LanguageChange> SetLanguageBeforeBoot(emu::Machine &Machine, const std::string &Code) {
+  auto Change = std::make_shared<LanguageChange>();
   auto Pending = std::make_shared<bool>(true);
-  Machine.AddBeforeDriverHook([Code, Pending](emu::Machine &M) {
+  Machine.AddBeforeDriverHook([Code, Change, Pending](emu::Machine &M) {
     if (!*Pending) {
       return;
     }
     *Pending = false;
-    std::string Value = Code;
+    if (const emu::Variable *Old = M.Variables().Find(u"PlatformLang", gEfiGlobalVariableGuid)) {
+      Change->Before = *Old;
+    }
     M.Variables().SetVariable(u"PlatformLang", &gEfiGlobalVariableGuid,
                               EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
-                              Value.size() + 1, Value.c_str());
+                              Code.size() + 1, Code.c_str());
   });
+  return Change;
 }
 
-bool HasLanguage(emu::Machine &Machine, const std::string &Code) {
+bool KeepLanguage(emu::Machine &Machine, const std::string &Code, const LanguageChange &Change) {
   const emu::HiiPackageList *Main = FindPackageList(Machine.Hii(), gMainFormSetGuid);
   if (Main == nullptr) {
     return true;  // nothing to choose from; the boot's faults say why
@@ -49,12 +53,18 @@ bool HasLanguage(emu::Machine &Machine, const std::string &Code) {
     Known += (Known.empty() ? "" : ", ") + Each;
   }
   std::cerr << "setupsim: --lang: the menus have no language '" << Code << "' (they have " << Known << ")\n";
+  if (Change.Before) {
+    Machine.Variables().Preset(Change.Before->Name, Change.Before->Guid, Change.Before->Attributes,
+                               Change.Before->Data);
+  } else {
+    Machine.Variables().SetVariable(u"PlatformLang", &gEfiGlobalVariableGuid, 0, 0, nullptr);
+  }
   return false;
 }
 
-int RunSetup(emu::Machine &Machine, const Options &) {
+int RunSetup(emu::Machine &Machine, const Options &Parsed) {
   setupscreen::TerminalFrontend Terminal;
-  setupscreen::SetupSession Session(Machine, Terminal);
+  setupscreen::SetupSession Session(Machine, Terminal, !Parsed.Answers);  // --answers keeps its script
   setupscreen::SessionEnd End = Session.Run();
   Terminal.Close();
   return EndStatus(End, Session);
@@ -65,7 +75,7 @@ int RunKeys(emu::Machine &Machine, const Options &Parsed) {
   std::optional<std::vector<setupscreen::KeyPress>> Keys = setupscreen::ParseKeyScript(Parsed.KeyScript, &Error);
   setupscreen::ScriptFrontend Script(Keys.value_or(std::vector<setupscreen::KeyPress>{}),
                                      static_cast<int>(Parsed.Columns), static_cast<int>(Parsed.Rows), Parsed.Screens);
-  setupscreen::SetupSession Session(Machine, Script);
+  setupscreen::SetupSession Session(Machine, Script, !Parsed.Answers);
   setupscreen::SessionEnd End = Session.Run();
   std::cout << (Parsed.Screens ? Script.Screens() : Script.Last().Text());
   return EndStatus(End, Session);

@@ -3,6 +3,8 @@
 // items of one form as a user sees them (--show, --json).
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "emulator/machine/Machine.h"
@@ -12,10 +14,15 @@ namespace setupsim {
 
 // --lang CODE: PlatformLang written before the first boot, as the Display
 // Language question writes it; later boots keep what Setup saved since.
-void SetLanguageBeforeBoot(emu::Machine &Machine, const std::string &Code);
+// The variable as it was is kept, so that a code the menus turn out not
+// to have leaves nothing behind.
+struct LanguageChange {
+  std::optional<emu::Variable> Before;  // none: there was no PlatformLang
+};
+std::shared_ptr<LanguageChange> SetLanguageBeforeBoot(emu::Machine &Machine, const std::string &Code);
 // False, with the languages the menus have on standard error, when Code is
-// none of them.
-bool HasLanguage(emu::Machine &Machine, const std::string &Code);
+// none of them; PlatformLang is then put back as it was.
+bool KeepLanguage(emu::Machine &Machine, const std::string &Code, const LanguageChange &Change);
 
 int RunSetup(emu::Machine &Machine, const Options &Parsed);
 int RunKeys(emu::Machine &Machine, const Options &Parsed);

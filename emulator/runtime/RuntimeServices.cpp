@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "emulator/machine/Machine.h"
 #include "emulator/runtime/NvramFile.h"
 #include "emulator/support/Guids.h"
 #include "emulator/support/Ucs2.h"
@@ -13,7 +14,11 @@
 namespace emu {
 namespace {
 
-RuntimeState *gCurrent = nullptr;
+// The state of the current machine; none without a machine.
+RuntimeState *Current() {
+  Machine *Owner = Machine::CurrentOrNull();
+  return Owner != nullptr ? &Owner->Runtime() : nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Calendar arithmetic: EFI_TIME fields to seconds since 1970-01-01 and back,
@@ -59,41 +64,49 @@ EFI_TIME HostLocalTime() {
 }
 
 // ---------------------------------------------------------------------------
-// The table's entries: each forwards to the bound state.
+// The table's entries: each forwards to the current machine's state.
 EFI_STATUS EFIAPI RtGetTime(EFI_TIME *Time, EFI_TIME_CAPABILITIES *Capabilities) {
-  return gCurrent ? gCurrent->GetTime(Time, Capabilities) : EFI_NOT_READY;
+  RuntimeState *State = Current();
+  return State ? State->GetTime(Time, Capabilities) : EFI_NOT_READY;
 }
 
-EFI_STATUS EFIAPI RtSetTime(EFI_TIME *Time) { return gCurrent ? gCurrent->SetTime(Time) : EFI_NOT_READY; }
+EFI_STATUS EFIAPI RtSetTime(EFI_TIME *Time) {
+  RuntimeState *State = Current();
+  return State ? State->SetTime(Time) : EFI_NOT_READY;
+}
 
 EFI_STATUS EFIAPI RtGetVariable(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 *Attributes, UINTN *DataSize,
                                 VOID *Data) {
-  return gCurrent ? gCurrent->Checked(gCurrent->Variables().GetVariable(Name, Guid, Attributes, DataSize, Data),
-                                      "GetVariable", Name, Guid)
-                  : EFI_NOT_READY;
+  RuntimeState *State = Current();
+  return State ? State->Checked(State->Variables().GetVariable(Name, Guid, Attributes, DataSize, Data), "GetVariable",
+                                Name, Guid)
+               : EFI_NOT_READY;
 }
 
 EFI_STATUS EFIAPI RtGetNextVariableName(UINTN *NameSize, CHAR16 *Name, EFI_GUID *Guid) {
-  return gCurrent ? gCurrent->Variables().GetNextVariableName(NameSize, Name, Guid) : EFI_NOT_READY;
+  RuntimeState *State = Current();
+  return State ? State->Variables().GetNextVariableName(NameSize, Name, Guid) : EFI_NOT_READY;
 }
 
 EFI_STATUS EFIAPI RtSetVariable(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 Attributes, UINTN DataSize,
                                 const VOID *Data) {
-  return gCurrent ? gCurrent->Checked(gCurrent->Variables().SetVariable(Name, Guid, Attributes, DataSize, Data),
-                                      "SetVariable", Name, Guid)
-                  : EFI_NOT_READY;
+  RuntimeState *State = Current();
+  return State ? State->Checked(State->Variables().SetVariable(Name, Guid, Attributes, DataSize, Data), "SetVariable",
+                                Name, Guid)
+               : EFI_NOT_READY;
 }
 
 EFI_STATUS EFIAPI RtQueryVariableInfo(UINT32 Attributes, UINT64 *MaximumStorage, UINT64 *RemainingStorage,
                                       UINT64 *MaximumVariableSize) {
-  return gCurrent ? gCurrent->Variables().QueryVariableInfo(Attributes, MaximumStorage, RemainingStorage,
-                                                            MaximumVariableSize)
-                  : EFI_NOT_READY;
+  RuntimeState *State = Current();
+  return State ? State->Variables().QueryVariableInfo(Attributes, MaximumStorage, RemainingStorage,
+                                                      MaximumVariableSize)
+               : EFI_NOT_READY;
 }
 
 VOID EFIAPI RtResetSystem(EFI_RESET_TYPE Type, EFI_STATUS Status, UINTN DataSize, VOID *Data) {
-  if (gCurrent) {
-    gCurrent->ResetSystem(Type, Status, DataSize, Data);
+  if (RuntimeState *State = Current()) {
+    State->ResetSystem(Type, Status, DataSize, Data);
   }
 }
 
@@ -153,11 +166,7 @@ RuntimeState::RuntimeState(VariableStore &Variables, FaultLog *Faults)
   Table_.Hdr.CRC32 = Crc32(&Table_, sizeof(Table_));
 }
 
-RuntimeState::~RuntimeState() {
-  if (gCurrent == this) {
-    gCurrent = nullptr;
-  }
-}
+RuntimeState::~RuntimeState() = default;
 
 void RuntimeState::SetFixedTime(const EFI_TIME &Time) {
   Fixed_ = true;
@@ -218,20 +227,14 @@ void RuntimeState::ResetSystem(EFI_RESET_TYPE Type, EFI_STATUS Status, UINTN Dat
 
 EFI_STATUS RuntimeState::Checked(EFI_STATUS Status, const char *Service, const CHAR16 *Name, const EFI_GUID *Guid) {
   if (Status == EFI_INVALID_PARAMETER && Faults_ != nullptr) {
-    Faults_->Record(FaultArea::Variables,
-                    std::string(Service) + "(" + (Name != nullptr ? "\"" + Utf8FromUcs2(Name) + "\"" : "null") + ", " +
-                        (Guid != nullptr ? FormatGuid(*Guid) : "null") + "): EFI_INVALID_PARAMETER");
+    std::string Text = Service;
+    Text += Name != nullptr ? "(\"" + Utf8FromUcs2(Name) + "\", " : std::string("(null, ");
+    Text += Guid != nullptr ? FormatGuid(*Guid) : std::string("null");
+    Text += "): EFI_INVALID_PARAMETER";
+    Faults_->Record(FaultArea::Variables, std::move(Text));
   }
   return Status;
 }
 
-EFI_RUNTIME_SERVICES *BindRuntimeServices(RuntimeState &State) {
-  gCurrent = &State;
-  return State.Table();
-}
-
-void UnbindRuntimeServices() { gCurrent = nullptr; }
-
-RuntimeState *CurrentRuntimeState() { return gCurrent; }
 
 }  // namespace emu

@@ -6,16 +6,15 @@
 //   RuntimeState Runtime(Store);
 //   Runtime.SetFixedTime(Time);          // GetTime gives Time until changed
 //   Runtime.FollowHostClock();           // or the host's local time (default)
-//   EFI_RUNTIME_SERVICES *Rt = BindRuntimeServices(Runtime);
-//   SystemTable.RuntimeServices = Rt;    // the driver calls through Rt
+//   SystemTable.RuntimeServices = Runtime.Table();  // the driver calls through it
 //   ...
 //   if (Runtime.ResetRequested()) { Runtime.Resets().back().Type ... }
 //   Runtime.ClearResets();
 //
 // The table's functions are plain function pointers without a context, so
-// they act on the RuntimeState bound last (one per process at a time).
-// Without a bound state they return EFI_NOT_READY (ResetSystem does
-// nothing). Destroying the bound state unbinds it.
+// they act on the current machine's RuntimeState (Machine::Current(), the
+// machine's own part). Without a machine they return EFI_NOT_READY
+// (ResetSystem does nothing).
 //
 // Members: GetTime, SetTime, GetVariable, SetVariable, GetNextVariableName,
 // QueryVariableInfo and ResetSystem work; every other one returns
@@ -88,7 +87,8 @@ class RuntimeState {
   void ClearResets() { Resets_.clear(); }
   void SetResetObserver(ResetObserver Observer) { Observer_ = std::move(Observer); }
 
-  // The table that BindRuntimeServices hands out for this state.
+  // The table, header and CRC filled in; its members act on the current
+  // machine's state, which is this one when the machine owns it.
   EFI_RUNTIME_SERVICES *Table() { return &Table_; }
 
  private:
@@ -103,11 +103,5 @@ class RuntimeState {
   std::vector<ResetRequest> Resets_;
   ResetObserver Observer_;
 };
-
-// Makes State the one that the table's functions act on and returns its
-// table, header and CRC filled in.
-EFI_RUNTIME_SERVICES *BindRuntimeServices(RuntimeState &State);
-void UnbindRuntimeServices();
-RuntimeState *CurrentRuntimeState();
 
 }  // namespace emu

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "emulator/support/Hex.h"
+
 #include "platform/SetupProtocols.h"
 
 namespace setupscreen {
@@ -19,8 +21,7 @@ std::string TestText(const emu::ifr::FormSet &Set, const Expr &Test) {
   const Question *Entry = Set.FindQuestion(Test.QuestionId);
   const emu::ifr::Store *Store = Entry != nullptr && Entry->HasStorage() ? Set.FindStore(Entry->StoreId) : nullptr;
   if (Store == nullptr) {
-    std::snprintf(Text, sizeof(Text), "question 0x%04X == %u", Test.QuestionId, Test.Value);
-    return Text;
+    return "question " + emu::HexNumber(Test.QuestionId, 4) + " == " + std::to_string(Test.Value);
   }
   std::string Name(Store->Name.begin(), Store->Name.end());
   if (Entry->Width == 1) {
@@ -49,13 +50,10 @@ std::string ExprText(const emu::ifr::FormSet &Set, const Expr &Test, bool Nested
 }
 
 std::u16string NumberText(const Question &Entry, UINT64 Value) {
-  char Text[32];
   if ((Entry.OpFlags & EFI_IFR_DISPLAY) == EFI_IFR_DISPLAY_UINT_HEX) {
-    std::snprintf(Text, sizeof(Text), "0x%llX", static_cast<unsigned long long>(Value));
-  } else {
-    std::snprintf(Text, sizeof(Text), "%llu", static_cast<unsigned long long>(Value));
+    return Ascii(emu::HexNumber(Value));
   }
-  return Ascii(Text);
+  return Ascii(std::to_string(Value));
 }
 
 std::u16string ValueText(const emu::BrowserEngine &Engine, const TextSource &Texts, const Question &Entry) {
@@ -86,10 +84,19 @@ std::u16string TextSource::Text(EFI_STRING_ID Id) const {
   if (Id == 0) {
     return {};
   }
-  if (std::optional<std::u16string> Found = Machine.HiiStrings().Read(Handle, Id, Language)) {
-    return *Found;
+  if (Cache != nullptr) {
+    if (auto Known = Cache->find(Id); Known != Cache->end()) {
+      return Known->second;
+    }
   }
-  return Machine.HiiStrings().Read(Handle, Id, "en-US").value_or(u"");
+  std::optional<std::u16string> Found = Machine.HiiStrings().Read(Handle, Id, Language);
+  if (!Found) {
+    Found = Machine.HiiStrings().Read(Handle, Id, "en-US");
+  }
+  if (Cache != nullptr) {
+    (*Cache)[Id] = Found.value_or(u"");
+  }
+  return Found.value_or(u"");
 }
 
 std::string CurrentLanguage(emu::Machine &Machine) {

@@ -4,6 +4,7 @@
 // prints them.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct TextSource {
   emu::Machine &Machine;
   EFI_HII_HANDLE Handle;
   std::string Language;
+  std::map<EFI_STRING_ID, std::u16string> *Cache = nullptr;  // texts read before, for this list and language
 
   std::u16string Text(EFI_STRING_ID Id) const;
 };

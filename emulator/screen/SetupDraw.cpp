@@ -129,7 +129,7 @@ void SetupSession::DrawTabs(Canvas &Screen) const {
   Screen.Fill(0, 0, Screen.Columns(), U' ', kReverse);
   int Column = 1;
   for (std::size_t Index = 0; Index < Tabs_.size(); Index++) {
-    const std::u32string Title = U" " + FromUcs2(Tabs_[Index].Title) + U" ";
+    const std::u32string Title = U" " + FromUcs2(TabTitle(Index)) + U" ";
     Column += Screen.Put(0, Column, Title, Index == Tab_ ? kBold : kReverse) + 1;
   }
   Screen.Fill(1, 0, Screen.Columns(), U'\u2500');

@@ -7,6 +7,7 @@
 
 #include "emulator/browser/FormBrowser.h"
 #include "emulator/profile/ProfilePlatform.h"
+#include "emulator/screen/DisplayLanguage.h"
 #include "emulator/screen/SessionDialogs.h"
 #include "emulator/screen/SetupOverlay.h"
 #include "emulator/support/Status.h"
@@ -55,17 +56,18 @@ void ScriptFrontend::Present(const Canvas &Screen, const std::optional<KeyPress>
   }
 }
 
-SetupSession::SetupSession(emu::Machine &Machine, Frontend &Front) : M_(Machine), Front_(Front) {}
+SetupSession::SetupSession(emu::Machine &Machine, Frontend &Front, bool DrawDialogs)
+    : M_(Machine), Front_(Front), DrawDialogs_(DrawDialogs) {}
 
 SetupSession::~SetupSession() {
   M_.Browser().Engine().Close();
-  if (M_.Platform() != nullptr) {
+  if (DrawDialogs_ && M_.Platform() != nullptr) {
     M_.Platform()->Dialogs().SetPresenter(nullptr);
   }
 }
 
 SessionEnd SetupSession::Run() {
-  if (M_.Platform() != nullptr) {
+  if (DrawDialogs_ && M_.Platform() != nullptr) {
     M_.Platform()->Dialogs().SetPresenter(std::make_shared<SessionDialogs>(*this));
   }
   OpenSetup();
@@ -75,6 +77,11 @@ SessionEnd SetupSession::Run() {
       return SessionEnd::KeysRanOut;
     }
     HandleKey(*Press);
+    // Keys that ran out inside a box leave it unanswered: the screen with
+    // the box is the last one.
+    if (Ended_) {
+      return SessionEnd::KeysRanOut;
+    }
   }
   Canvas Screen(Front_.Columns(), Front_.Rows());
   Draw(Screen);
@@ -101,7 +108,7 @@ void SetupSession::OpenSetup() {
       std::vector<emu::ifr::FormSet> Sets = GuidEquals(List.Guid, *Guid) ? emu::ifr::FormSetsOf(List)
                                                                            : std::vector<emu::ifr::FormSet>{};
       if (!Sets.empty()) {
-        Tabs_.push_back({TextSource{M_, List.Handle, CurrentLanguage(M_)}.Text(Sets.front().Title), List.Handle});
+        Tabs_.push_back({Sets.front().Title, List.Handle});
         break;
       }
     }
@@ -124,7 +131,7 @@ void SetupSession::OpenTab(std::size_t Index) {
     for (const emu::ifr::PackageFault &Fault : Engine.Faults()) {
       Why += "; " + Fault.Text();
     }
-    Notes_.push_back("the " + ToUtf8(FromUcs2(Tabs_[Tab_].Title)) + " form set did not open: " + Why);
+    Notes_.push_back("the " + ToUtf8(FromUcs2(TabTitle(Tab_))) + " form set did not open: " + Why);
     return;
   }
   Move(0);
@@ -151,11 +158,21 @@ bool SetupSession::LeaveTab() {
     return false;
   }
   RestartPending_ = RestartPending_ || Restart;
+  FollowSavedLanguage(M_);
   return true;
 }
 
-TextSource SetupSession::Texts() const {
-  return TextSource{M_, M_.Browser().Engine().HiiHandle(), CurrentLanguage(M_)};
+std::u16string SetupSession::TabTitle(std::size_t Index) const { return TextsOf(Tabs_[Index].Handle).Text(Tabs_[Index].Title); }
+
+TextSource SetupSession::Texts() const { return TextsOf(M_.Browser().Engine().HiiHandle()); }
+
+TextSource SetupSession::TextsOf(EFI_HII_HANDLE Handle) const {
+  std::string Language = ShownLanguage(M_, M_.Browser().Engine());
+  if (Language != CachedLanguage_) {
+    TextCache_.clear();
+    CachedLanguage_ = Language;
+  }
+  return TextSource{M_, Handle, std::move(Language), &TextCache_[Handle]};
 }
 
 std::vector<FormLine> SetupSession::Lines() const { return FormLines(M_.Browser().Engine(), Texts()); }
@@ -357,6 +374,7 @@ void SetupSession::Change(const emu::ifr::Question &Entry, UINT64 Value) {
 // form set that a request closed opens again (unless a restart follows).
 void SetupSession::AfterDriver(EFI_STATUS Status) {
   emu::BrowserEngine &Engine = M_.Browser().Engine();
+  TextCache_.clear();
   if (EFI_ERROR(Status) && Status != EFI_UNSUPPORTED) {
     Notes_.push_back(std::string("the driver answered ") + emu::StatusName(Status));
   }
@@ -390,7 +408,7 @@ void SetupSession::Escape() {
 
 void SetupSession::LoadDefaults() {
   emu::BrowserEngine &Engine = M_.Browser().Engine();
-  if (Engine.IsOpen() && Confirm(u"Load Defaults", {u"Load the standard defaults of " + Tabs_[Tab_].Title + u"?"})) {
+  if (Engine.IsOpen() && Confirm(u"Load Defaults", {u"Load the standard defaults of " + TabTitle(Tab_) + u"?"})) {
     Engine.LoadDefaults();
   }
 }
@@ -401,12 +419,15 @@ void SetupSession::SaveAndExit() {
     return;
   }
   const bool Restart = RestartPending_ || (Engine.IsOpen() && Engine.ResetRequiredChanged());
-  EFI_STATUS Status = Engine.IsOpen() ? Engine.Submit() : EFI_SUCCESS;
+  // Every store, changed or not: the driver finishes pending work (a
+  // password created or changed) at a save.
+  EFI_STATUS Status = Engine.IsOpen() ? Engine.SubmitAll() : EFI_SUCCESS;
   if (EFI_ERROR(Status)) {
     Notes_.push_back(std::string("saving failed: ") + emu::StatusName(Status));
     Message(u"Not saved", {u"The changes could not be saved: " + Ascii(emu::StatusName(Status))});
     return;
   }
+  FollowSavedLanguage(M_);
   if (Restart && Confirm(u"Restart", {u"Some changes take effect after a restart.", u"Restart now?"})) {
     this->Restart();
     return;
@@ -417,6 +438,7 @@ void SetupSession::SaveAndExit() {
 // The notebook boots again on the same NVRAM and Setup opens anew.
 void SetupSession::Restart() {
   M_.Browser().Engine().Close();
+  TextCache_.clear();
   RestartPending_ = false;
   Positions_.clear();
   for (unsigned Boots = 0; Boots < kMaxRestartBoots; Boots++) {

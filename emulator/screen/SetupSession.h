@@ -23,6 +23,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,7 +76,10 @@ enum class SessionEnd { KeysRanOut, Saved, Discarded, Failed };
 
 class SetupSession {
  public:
-  SetupSession(emu::Machine &Machine, Frontend &Front);
+  // DrawDialogs: the driver's dialogs are drawn as boxes and answered with
+  // the session's keys; false leaves the dialog service's own presenter
+  // (a script of answers) in place.
+  SetupSession(emu::Machine &Machine, Frontend &Front, bool DrawDialogs = true);
   ~SetupSession();
   SetupSession(const SetupSession &) = delete;
   SetupSession &operator=(const SetupSession &) = delete;
@@ -107,7 +111,7 @@ class SetupSession {
 
  private:
   struct TabEntry {
-    std::u16string Title;
+    EFI_STRING_ID Title = 0;  // the form set's title
     EFI_HII_HANDLE Handle = nullptr;
   };
 
@@ -115,7 +119,9 @@ class SetupSession {
   void OpenTab(std::size_t Index);
   bool LeaveTab();  // false: stay (the user cancelled)
   std::vector<FormLine> Lines() const;
-  TextSource Texts() const;
+  TextSource Texts() const;  // of the open form set
+  TextSource TextsOf(EFI_HII_HANDLE Handle) const;
+  std::u16string TabTitle(std::size_t Index) const;
   std::optional<KeyPress> Ask();
   void Move(int Delta, bool ToEnd = false);
   void KeepSelectionInView();
@@ -140,6 +146,7 @@ class SetupSession {
 
   emu::Machine &M_;
   Frontend &Front_;
+  bool DrawDialogs_;
   std::vector<TabEntry> Tabs_;
   std::size_t Tab_ = 0;
   std::size_t Selected_ = 0;  // index into Lines()
@@ -152,6 +159,10 @@ class SetupSession {
   std::vector<std::size_t> Positions_;  // the selection on each form moved away from
   std::vector<const Overlay *> Overlays_;
   std::vector<std::string> Notes_;
+  // The texts read so far, per package list, in CachedLanguage_; dropped
+  // after every call into the driver, which may rewrite strings.
+  mutable std::map<EFI_HII_HANDLE, std::map<EFI_STRING_ID, std::u16string>> TextCache_;
+  mutable std::string CachedLanguage_;
 };
 
 }  // namespace setupscreen

@@ -19,6 +19,13 @@ void FirmwareVolume::Add(const EFI_GUID &FileGuid, std::string Name, ImageEntryP
   Files_[FileGuid] = ImageFile{FileGuid, std::move(Name), std::move(Entry)};
 }
 
+void FirmwareVolume::SetLoadStatus(const EFI_GUID &FileGuid, EFI_STATUS Status) {
+  auto Found = Files_.find(FileGuid);
+  if (Found != Files_.end()) {
+    Found->second.LoadStatus = Status;
+  }
+}
+
 const ImageFile *FirmwareVolume::Find(const EFI_GUID &FileGuid) const {
   auto Found = Files_.find(FileGuid);
   return Found == Files_.end() ? nullptr : &Found->second;
@@ -130,8 +137,12 @@ EFI_STATUS ImageLoader::LoadImage(BOOLEAN BootPolicy, EFI_HANDLE ParentImageHand
   } else {
     return EFI_NOT_FOUND;
   }
-  if (Volume_.Find(FileGuid) == nullptr) {
+  const ImageFile *File = Volume_.Find(FileGuid);
+  if (File == nullptr) {
     return EFI_NOT_FOUND;
+  }
+  if (EFI_ERROR(File->LoadStatus)) {
+    return File->LoadStatus;
   }
   LoadedImage *Image = NewImage(FileGuid, ParentImageHandle);
   if (Image == nullptr) {

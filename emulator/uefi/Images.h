@@ -35,6 +35,7 @@ struct ImageFile {
   EFI_GUID FileGuid{};
   std::string Name;
   ImageEntryPoint Entry;
+  EFI_STATUS LoadStatus = EFI_SUCCESS;  // an error: LoadImage refuses the file with it
 };
 
 // The volume's contents; they outlive every boot.
@@ -42,6 +43,9 @@ class FirmwareVolume {
  public:
   explicit FirmwareVolume(const EFI_GUID &VolumeGuid);
   void Add(const EFI_GUID &FileGuid, std::string Name, ImageEntryPoint Entry);
+  // A file that is there but does not load (a damaged image): LoadImage
+  // gives Status.
+  void SetLoadStatus(const EFI_GUID &FileGuid, EFI_STATUS Status);
   const ImageFile *Find(const EFI_GUID &FileGuid) const;
   const EFI_GUID &VolumeGuid() const { return VolumeGuid_; }
   // The device path of the volume's handle: one MEDIA_PIWG_FW_VOL_DP node.

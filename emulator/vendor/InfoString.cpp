@@ -1,7 +1,9 @@
-// InfoStringProtocol: information texts written into the Setup forms.
+// InfoStringProtocol: information texts written into the Setup forms, by
+// the routine the OVMF companion shares (emulator/services/InfoStrings.h).
 #include "emulator/vendor/InfoString.h"
 
 #include "emulator/hii/HiiString.h"
+#include "emulator/services/InfoStrings.h"
 #include "emulator/machine/Machine.h"
 #include "emulator/support/Ucs2.h"
 #include "emulator/vendor/VendorServices.h"
@@ -10,40 +12,16 @@
 namespace emu {
 namespace {
 
-bool IsKeywordLanguage(const std::string &Language) {
-  return Language.rfind("x-UEFI", 0) == 0;
-}
-
+// The lookup protocol is located at each call: the driver installs it
+// during its start-up, after the machine has installed this protocol.
 EFI_STATUS Store(UINT32 ItemId, const CHAR16 *Text) {
-  if (Text == nullptr) {
-    return EFI_INVALID_PARAMETER;
-  }
   Machine &Owner = Machine::Current();
-  VOID *Interface = nullptr;
-  if (Owner.Protocols().LocateProtocol(&gSetupStringLookupProtocolGuid, nullptr, &Interface) != EFI_SUCCESS ||
-      Interface == nullptr) {
-    return EFI_NOT_READY;
+  VOID *Lookup = nullptr;
+  if (Owner.Protocols().LocateProtocol(&gSetupStringLookupProtocolGuid, nullptr, &Lookup) != EFI_SUCCESS) {
+    Lookup = nullptr;
   }
-  auto *Lookup = static_cast<SETUP_STRING_LOOKUP_PROTOCOL *>(Interface);
-  EFI_HII_HANDLE Handle = nullptr;
-  EFI_STRING_ID StringId = 0;
-  if (EFI_ERROR(Lookup->LookupSetupString(ItemId, &Handle, &StringId))) {
-    return EFI_NOT_FOUND;
-  }
-  HiiString &Strings = Owner.HiiStrings();
-  EFI_STATUS Result = EFI_NOT_FOUND;
-  for (const std::string &Language : Strings.Languages(Handle)) {
-    if (IsKeywordLanguage(Language)) {
-      continue;
-    }
-    EFI_STATUS Status = Strings.SetString(Handle, StringId, Language.c_str(), Text);
-    if (Status == EFI_SUCCESS) {
-      Result = EFI_SUCCESS;
-    } else if (Status != EFI_NOT_FOUND) {
-      return Status;
-    }
-  }
-  return Result;
+  return StoreInfoString(static_cast<const SETUP_STRING_LOOKUP_PROTOCOL *>(Lookup), Owner.HiiStrings().Protocol(),
+                         ItemId, Text);
 }
 
 }  // namespace

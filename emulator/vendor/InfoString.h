@@ -4,10 +4,11 @@
 //
 //   slot 1  SetInfoString(ItemId, Text)
 //
-// It resolves the item with the Setup driver's own LookupSetupString
-// (SetupStringLookupProtocol, located at each call) and writes Text with
-// the HII String protocol's SetString in every language of that package
-// list that defines the string; "x-UEFI" keyword languages are left alone,
+// The work is StoreInfoString (emulator/services/InfoStrings.h), which the
+// OVMF companion shares: it resolves the item with the Setup driver's own
+// LookupSetupString (SetupStringLookupProtocol, located at each call) and
+// writes Text with the HII String protocol's SetString in every language
+// of that package list that defines the string; "x-UEFI" keyword languages are left alone,
 // and so are languages that skip the id (the forms show the en-US text
 // there). Results:
 //   EFI_SUCCESS            written in at least one language;
@@ -15,7 +16,8 @@
 //   EFI_NOT_READY          the lookup protocol is not installed (yet);
 //   EFI_NOT_FOUND          the lookup does not know the item, or no
 //                          language of the list defines its string;
-//   another error          SetString's first failure but EFI_NOT_FOUND.
+//   another error          SetString's first failure but EFI_NOT_FOUND,
+//                          or GetLanguages' failure for the list.
 // Every call is logged (item, text, status) for the tests and setupsim.
 //
 // Installed by every machine, bare or not, at every power-on.

@@ -17,10 +17,17 @@
 
 #include <span>
 
+#include "emulator/vendor/DialogProtocols.h"
 #include "emulator/vendor/InfoString.h"
+#include "emulator/vendor/PasswordService.h"
+#include "emulator/vendor/PasswordSignals.h"
+#include "emulator/vendor/DiagnosticsApplication.h"
+#include "emulator/vendor/ExitAction.h"
+#include "emulator/vendor/LocalMediaUpdate.h"
 #include "emulator/vendor/PlatformInfoBlock.h"
 #include "emulator/vendor/QuestionHandlerRegistry.h"
 #include "emulator/vendor/SecurityState.h"
+#include "emulator/vendor/SetupDefaults.h"
 #include "emulator/vendor/SystemInfoTrigger.h"
 
 namespace emu {
@@ -37,6 +44,13 @@ struct VendorServices {
   PlatformInfoBlockService PlatformInfoBlock;
   SecurityStateService SecurityState;
   QuestionHandlerRegistry QuestionHandlers;
+  PasswordService Passwords;
+  DialogProtocols Dialogs;
+  PasswordSignals Signals;
+  ExitActionService ExitAction;
+  LocalMediaUpdateService LocalMediaUpdate;
+  SetupDefaultsService SetupDefaults;
+  DiagnosticsRuns Diagnostics;  // the diagnostics application's runs (an image, not a protocol)
 };
 
 // The vendor services of the current machine's boot; aborts when there is

@@ -5,6 +5,7 @@
 #include "ContentFixture.h"
 #include "content/compiler/StringDecoder.h"
 #include "content/compiler/StringEncoder.h"
+#include "tests/emulator/StringPackageBuilder.h"
 
 namespace {
 
@@ -96,7 +97,8 @@ const MalformedCase kMalformed[] = {
     {"no string package", 3, 0x02, "package is no string package"},
     {"header size beyond the package", 4, 0xF0, "header size 240 does not fit the package"},
     {"blocks before the header's end", 8, 0x20, "string information offset lies outside the package's blocks"},
-    {"unknown block type", 52, 0x15, "unsupported string block type 21"},
+    {"unknown block type", 52, 0x18, "unsupported string block type 24"},
+    {"a string cut off by END", 53, 0x00, "bytes follow the END block"},
     {"bytes after END", 0, 69, "bytes follow the END block", true},
 };
 
@@ -115,5 +117,65 @@ TEST_P(MalformedStringPackage, IsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Packages, MalformedStringPackage, testing::ValuesIn(kMalformed));
+
+// The one reader takes every block kind: fonts, SCSU, runs of strings,
+// duplicates and extensions, as well as what the encoder writes.
+TEST(StringPackageDecoding, ReadsEveryBlockKind) {
+  emu_test::BYTES bytes = emu_test::StringPackageBuilder("en-US;x-Keys")
+                              .Ucs2(u"English")                       // 1
+                              .Ucs2Many({u"Red", u"Green"})           // 2-3
+                              .Ucs2Font(3, u"Bold")                   // 4
+                              .Scsu("caf\xE9")                       // 5
+                              .Skip1(2)                               // 6-7
+                              .Duplicate(2)                           // 8
+                              .Ext2(0x40, {1, 2, 3, 4, 5})            // a font: no id
+                              .ScsuManyFont(1, {"One", "Two"})        // 9-10
+                              .Skip2(300)                             // 11-310
+                              .Ucs2(u"Last")                          // 311
+                              .End()
+                              .Bytes();
+  setupcc::StringDecodeResult decoded = setupcc::DecodeStringPackage(bytes);
+  ASSERT_TRUE(decoded.decoded.has_value()) << decoded.error << " at " << decoded.errorOffset;
+  const std::map<uint16_t, std::u16string> expected = {
+      {1, u"English"}, {2, u"Red"},  {3, u"Green"}, {4, u"Bold"}, {5, u"caf\u00E9"},
+      {8, u"Red"},     {9, u"One"},  {10, u"Two"},  {311, u"Last"}};
+  EXPECT_EQ(decoded.decoded->package.strings, expected);
+  EXPECT_EQ(decoded.decoded->package.language, "en-US;x-Keys");
+  EXPECT_EQ(decoded.decoded->blockTypes,
+            (std::vector<uint8_t>{0x14, 0x16, 0x15, 0x10, 0x22, 0x20, 0x31, 0x13, 0x21, 0x14, 0x00}));
+  // A string the reader cannot decode is a fault, not a gap.
+  emu_test::BYTES tagged = emu_test::StringPackageBuilder("en-US").Scsu("\x01\x80").End().Bytes();
+  EXPECT_EQ(setupcc::DecodeStringPackage(tagged).error, "string 1 cannot be read");
+}
+
+// The reader's view of the same package: each block where it lies, and an
+// id's block found by halves among blocks that define no id.
+TEST(StringPackageDecoding, FindsEachIdsBlock) {
+  emu_test::BYTES bytes = emu_test::StringPackageBuilder("en-US")
+                              .Ucs2(u"A")                   // 1
+                              .Ext2(0x40, {1})              // no id
+                              .Skip1(0)                     // no id
+                              .Ucs2Many({u"B", u"C", u"D"})  // 2-4
+                              .Skip2(5)                     // 5-9
+                              .Ucs2(u"E")                   // 10
+                              .End()
+                              .Bytes();
+  setupcc::StringPackageView view;
+  ASSERT_TRUE(setupcc::ReadStringPackage(bytes, view));
+  struct Case {
+    uint16_t id;
+    int block;  // -1: none
+  };
+  for (const Case &c : {Case{1, 0}, Case{2, 3}, Case{4, 3}, Case{5, 4}, Case{9, 4}, Case{10, 5}, Case{11, -1},
+                        Case{0, -1}}) {
+    SCOPED_TRACE(c.id);
+    const setupcc::StringBlock *block = setupcc::FindStringBlock(view, c.id);
+    EXPECT_EQ(c.block, block == nullptr ? -1 : int(block - view.Blocks.data()));
+  }
+  std::u16string text;
+  EXPECT_EQ(setupcc::StringRead::Found, setupcc::ReadViewString(bytes, view, 3, text));
+  EXPECT_EQ(u"C", text);
+  EXPECT_EQ(setupcc::StringRead::Absent, setupcc::ReadViewString(bytes, view, 7, text));
+}
 
 }  // namespace

@@ -8,11 +8,11 @@
 #
 #   cmake -DSOURCE_DIR=/path/to/tree -P CheckLayering.cmake
 #
-# Every *.h and *.cpp directly in SOURCE_DIR/lib and SOURCE_DIR/platform is
-# read; an include in angle brackets counts as outside every layer. With
-# -DEXPECT_VIOLATIONS=a;b;c the check is run on a sample tree that must be
-# rejected: it passes when the offending includes found are exactly a, b
-# and c, each written "folder/File -> included/path".
+# Every *.h and *.cpp in SOURCE_DIR/lib and SOURCE_DIR/platform (their
+# sub-folders too) is read; an include in angle brackets counts as outside
+# every layer. With -DEXPECT_VIOLATIONS=a;b;c the check is run on a sample
+# tree that must be rejected: it passes when the offending includes found
+# are exactly a, b and c, each written "folder/File -> included/path".
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT DEFINED SOURCE_DIR)
@@ -23,8 +23,9 @@ endif()
 # may carry.
 set(LAYER_RULES "platform|platform/" "lib|lib/,platform/")
 
-# TRUE when INCLUDED, named from a file of FOLDER, stays within PREFIXES.
-function(include_allowed folder prefixes included out)
+# TRUE when INCLUDED, named from a file in DIRECTORY, stays within
+# PREFIXES.
+function(include_allowed directory prefixes included out)
   string(REPLACE "," ";" prefix_list "${prefixes}")
   foreach(prefix IN LISTS prefix_list)
     string(FIND "${included}" "${prefix}" at)
@@ -34,7 +35,7 @@ function(include_allowed folder prefixes included out)
     endif()
   endforeach()
   # A bare name is found next to the including file first.
-  if(NOT included MATCHES "/" AND EXISTS "${SOURCE_DIR}/${folder}/${included}")
+  if(NOT included MATCHES "/" AND EXISTS "${directory}/${included}")
     set(${out} TRUE PARENT_SCOPE)
     return()
   endif()
@@ -46,16 +47,17 @@ foreach(rule IN LISTS LAYER_RULES)
   string(REPLACE "|" ";" parts "${rule}")
   list(GET parts 0 folder)
   list(GET parts 1 prefixes)
-  file(GLOB sources "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  file(GLOB_RECURSE sources "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
   if(NOT sources)
     message(FATAL_ERROR "no sources in ${SOURCE_DIR}/${folder}")
   endif()
   foreach(source IN LISTS sources)
     file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include")
-    get_filename_component(name "${source}" NAME)
+    get_filename_component(directory "${source}" DIRECTORY)
+    file(RELATIVE_PATH shown_source "${SOURCE_DIR}" "${source}")
     foreach(line IN LISTS lines)
       if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
-        include_allowed("${folder}" "${prefixes}" "${CMAKE_MATCH_1}" allowed)
+        include_allowed("${directory}" "${prefixes}" "${CMAKE_MATCH_1}" allowed)
         set(included "${CMAKE_MATCH_1}")
       elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>")
         set(allowed FALSE)
@@ -65,7 +67,7 @@ foreach(rule IN LISTS LAYER_RULES)
         set(included "${line}")
       endif()
       if(NOT allowed)
-        list(APPEND violations "${folder}/${name} -> ${included}")
+        list(APPEND violations "${shown_source} -> ${included}")
       endif()
     endforeach()
   endforeach()

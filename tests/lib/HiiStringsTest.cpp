@@ -309,6 +309,47 @@ TEST_F(HiiStringsTest, FindHiiHandlesGivesNoneWhenNothingIsListedOrMatches) {
   EXPECT_EQ(nullptr, FindHiiHandles(nullptr));
 }
 
+// With the lookup cache open, every lookup gives what it gives without it,
+// while the database is listed and each list exported only at the first
+// one; the cache is dropped at the end, so a list added later is found.
+TEST_F(HiiStringsTest, FindHiiHandlesWithTheCacheOpenReadsEachListOnce) {
+  constexpr EFI_GUID Unknown = {0x1, 0x2, 0x3, {4, 5, 6, 7, 8, 9, 10, 11}};
+  EFI_HII_HANDLE A1 = Hii.Add(ListGuidA, "en-US");
+  Hii.Add(ListGuidB, "en-US");
+  Hii.Add(ListGuidA, "en-US");
+  Hii.Add(ListGuidB, "en-US");
+  Hii.Find(A1)->ExportFails = true;
+  const EFI_GUID *Queries[] = {nullptr, &ListGuidA, &ListGuidB, &Unknown, &ListGuidA};
+  std::vector<std::vector<EFI_HII_HANDLE>> Uncached;
+  for (const EFI_GUID *Guid : Queries) {
+    Uncached.push_back(TakeHandles(FindHiiHandles(Guid)));
+  }
+  UINTN Lists = Hii.ListCalls;
+  UINTN Exports = Hii.ExportCalls;
+  HiiHandleCacheBegin();
+  for (size_t Index = 0; Index < std::size(Queries); Index++) {
+    SCOPED_TRACE(Index);
+    EXPECT_EQ(Uncached[Index], TakeHandles(FindHiiHandles(Queries[Index])));
+  }
+  EXPECT_EQ(2u, Hii.ListCalls - Lists);        // the size, then the handles
+  EXPECT_EQ(7u, Hii.ExportCalls - Exports);    // two per list, one for the failing one
+  HiiHandleCacheEnd();
+  constexpr EFI_GUID Later = {0x9, 0x8, 0x7, {6, 5, 4, 3, 2, 1, 0, 1}};
+  EFI_HII_HANDLE Added = Hii.Add(Later, "en-US");
+  EXPECT_EQ((std::vector<EFI_HII_HANDLE>{Added}), TakeHandles(FindHiiHandles(&Later)));
+}
+
+// A database that cannot be listed leaves the cache empty: each lookup
+// tries anew, as without the cache, and none is found while listing fails.
+TEST_F(HiiStringsTest, FindHiiHandlesWithTheCacheOpenRetriesAFailedListing) {
+  EFI_HII_HANDLE A = Hii.Add(ListGuidA, "en-US");
+  HiiHandleCacheBegin();
+  Hii.FailListCall = Hii.ListCalls + 1;
+  EXPECT_EQ(nullptr, FindHiiHandles(&ListGuidA));
+  EXPECT_EQ((std::vector<EFI_HII_HANDLE>{A}), TakeHandles(FindHiiHandles(&ListGuidA)));
+  HiiHandleCacheEnd();
+}
+
 TEST_F(HiiStringsTest, FindHiiHandlesOfTheStringsOnlyListGivesOneHandle) {
   Hii.Add(gMainFormSetGuid, "en-US");
   EFI_HII_HANDLE Strings = Hii.Add(gSetupStringsPackageListGuid, "en-US");

@@ -57,6 +57,7 @@ struct FAKE_HII {
   bool FailGetLanguages = false;
   UINTN FailListCall = 0;  // 1-based ListPackageLists call that fails
   UINTN ListCalls = 0;
+  UINTN ExportCalls = 0;
   UINTN ShortExport = 0;   // export size reported for every list, when not 0
   std::vector<FAKE_STRING_CALL> StringCalls;
 
@@ -202,6 +203,7 @@ inline EFI_STATUS EFIAPI FakeListPackageLists(const EFI_HII_DATABASE_PROTOCOL *,
 // A list exports as its header and the end package.
 inline EFI_STATUS EFIAPI FakeExportPackageLists(const EFI_HII_DATABASE_PROTOCOL *, EFI_HII_HANDLE Handle,
                                                 UINTN *Size, EFI_HII_PACKAGE_LIST_HEADER *Buffer) {
+  Hii.ExportCalls++;
   FAKE_PACKAGE_LIST *List = Hii.Find(Handle);
   if (List == nullptr || List->ExportFails) {
     return EFI_NOT_FOUND;

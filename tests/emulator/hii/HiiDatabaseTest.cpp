@@ -4,6 +4,8 @@
 // the accessors that the HII String protocol will build on.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -510,6 +512,66 @@ TEST_F(HiiDatabaseTest, ReplaceAndAppendPackages) {
   EXPECT_EQ(EFI_INVALID_PARAMETER, Db.AppendPackage(Handle, Strings("en-US", 80)));
   EXPECT_EQ(EFI_INVALID_PARAMETER, Db.AppendPackage(Handle, {}));
   EXPECT_EQ(3u, Db.Find(Handle)->Packages.size());
+}
+
+// A splice changes the bytes in place, sets the package's Length and gives
+// it a new serial; a range outside the package's body changes nothing.
+TEST_F(HiiDatabaseTest, SplicePackageEditsInPlace) {
+  EFI_HII_HANDLE Handle = Register(List(kListA, {Strings("en-US"), Forms(), End()}));
+  const BYTES Original = Strings("en-US");
+  struct Case {
+    const char *Name;
+    UINTN Offset, Removed;
+    BYTES Inserted;
+    EFI_STATUS Status;
+  };
+  const UINTN Size = Original.size();
+  const Case Cases[] = {
+      {"grows", Size - 1, 0, {0x22, 0x05}, EFI_SUCCESS},
+      {"shrinks", 4 + 2, 3, {}, EFI_SUCCESS},
+      {"same size", Size - 2, 1, {0x33}, EFI_SUCCESS},
+      {"into the header", 2, 1, {0x00}, EFI_INVALID_PARAMETER},
+      {"past the end", Size, 1, {}, EFI_INVALID_PARAMETER},
+      {"beyond 24 bits", Size - 1, 0, BYTES(0x1000000, 0), EFI_INVALID_PARAMETER},
+  };
+  for (const Case &Each : Cases) {
+    SCOPED_TRACE(Each.Name);
+    ASSERT_EQ(EFI_SUCCESS, Db.ReplacePackage(Handle, 0, Original));
+    UINT64 Serial = Db.Find(Handle)->Packages[0].Serial;
+    BYTES Expected = Original;
+    Expected.erase(Expected.begin() + Each.Offset, Expected.begin() + std::min(Size, Each.Offset + Each.Removed));
+    Expected.insert(Expected.begin() + Each.Offset, Each.Inserted.begin(), Each.Inserted.end());
+    Expected[0] = UINT8(Expected.size());
+    Expected[1] = UINT8(Expected.size() >> 8);
+    Expected[2] = UINT8(Expected.size() >> 16);
+    ASSERT_EQ(Each.Status, Db.SplicePackage(Handle, 0, Each.Offset, Each.Removed, Each.Inserted));
+    const emu::HiiPackage &After = Db.Find(Handle)->Packages[0];
+    EXPECT_EQ(Each.Status == EFI_SUCCESS ? Expected : Original, After.Bytes);
+    EXPECT_EQ(Each.Status == EFI_SUCCESS, After.Serial != Serial);
+  }
+  EXPECT_EQ(EFI_NOT_FOUND, Db.SplicePackage(Handle, 2, 4, 0, BYTES{1}));
+}
+
+// Every stored or changed package gets a serial that no other package of
+// the database had.
+TEST_F(HiiDatabaseTest, EachStoredPackageHasANewSerial) {
+  EFI_HII_HANDLE Handle = Register(List(kListA, {Strings("en-US"), Forms(), End()}));
+  Register(List(kListB, {Strings("de-DE"), End()}));
+  std::set<UINT64> Seen;
+  auto Note = [&] {
+    for (const emu::HiiPackageList &Each : Db.PackageLists()) {
+      for (const emu::HiiPackage &Stored : Each.Packages) {
+        Seen.insert(Stored.Serial);
+      }
+    }
+  };
+  Note();
+  EXPECT_EQ(3u, Seen.size());
+  ASSERT_EQ(EFI_SUCCESS, Db.ReplacePackage(Handle, 0, Strings("en-US")));
+  ASSERT_EQ(EFI_SUCCESS, Db.AppendPackage(Handle, Strings("fr-FR")));
+  ASSERT_EQ(EFI_SUCCESS, Db.UpdatePackageList(Handle, AsList(List(kListA, {Forms(), End()}))));
+  Note();
+  EXPECT_EQ(6u, Seen.size());
 }
 
 }  // namespace

@@ -419,4 +419,27 @@ TEST_F(HiiStringTest, TheExportedListCarriesTheChangesAndIsWellFormed) {
   EXPECT_EQ(u"Nieuw", Text);
 }
 
+// The protocol keeps what it read of a package only while the package
+// stays as it is: a package replaced behind its back is read anew, and its
+// own edits read back through what it kept as through a fresh reading.
+TEST_F(HiiStringTest, ReadsAPackageChangedBehindItsBack) {
+  std::u16string Text;
+  ASSERT_EQ(EFI_SUCCESS, Get("en-US", 1, Text));
+  EXPECT_EQ(u"English", Text);
+  BYTES Changed = StringPackageBuilder("en-US").Ucs2(u"Anglais").Ucs2(u"Beta").End().Bytes();
+  ASSERT_EQ(EFI_SUCCESS, Machine.Hii().ReplacePackage(Handle, 0, Changed));
+  ASSERT_EQ(EFI_SUCCESS, Get("en-US", 1, Text));
+  EXPECT_EQ(u"Anglais", Text);
+  EXPECT_EQ(EFI_NOT_FOUND, Get("en-US", 3, Text));
+  const std::u16string Texts[] = {u"A much longer text than before", u"", u"Mid"};
+  for (const std::u16string &Each : Texts) {
+    ASSERT_EQ(EFI_SUCCESS, Set("en-US", 1, Each.c_str()));
+    ASSERT_EQ(EFI_SUCCESS, Set("en-US", 2, (Each + u"!").c_str()));
+    EXPECT_EQ((std::map<EFI_STRING_ID, std::u16string>{{1, Each}, {2, Each + u"!"}}), Readable("en-US"));
+    std::u16string Fresh;
+    ASSERT_EQ(emu::StringRead::Found, emu::ReadPackageString(Machine.Hii().StringPackages(Handle)[0], 2, Fresh));
+    EXPECT_EQ(Each + u"!", Fresh);
+  }
+}
+
 }  // namespace

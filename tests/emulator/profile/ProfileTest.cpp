@@ -274,7 +274,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "dir/bad.profile:2: [smm] regions: 17 regions: give 1 to 16 page counts, or none"},
         MalformedCase{"UnknownProtocol", "[protocols]\nsmm = yes\n",
                       "dir/bad.profile:2: [protocols] smm: unknown field (platform-info-block, security-state, "
-                      "question-handler-registry, smm-communication)"},
+                      "question-handler-registry, password-service, password-dialog, setup-popup, "
+                      "password-presence-notify, audio-alert, exit-action, local-media-update, setup-defaults, "
+                      "smm-communication)"},
         MalformedCase{"NoSuchDay", "[clock]\ntime = 2023-02-29 00:00:00\n",
                       "dir/bad.profile:2: [clock] time: '2023-02-29 00:00:00' is not a valid time "
                       "YYYY-MM-DD HH:MM:SS (or host)"},
@@ -328,8 +330,16 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"SectionTwice", "[cpu]\nmicrocode = 1\n[cpu]\n",
                       "dir/bad.profile:3: [cpu]: given twice (first on line 1)"},
         MalformedCase{"UnknownSection", "[memory]\n",
-                      "dir/bad.profile:1: [memory]: unknown section (protocols, platform-info, security, smm, "
-                      "cmos, clock, cpu, variable NAME, smbios)"},
+                      "dir/bad.profile:1: [memory]: unknown section (protocols, platform-info, security, passwords, smm, "
+                      "cmos, clock, cpu, graphics, diagnostics, exit-action, local-media-update, variable NAME, smbios)"},
+        MalformedCase{"GraphicsModeWithoutHeight", "[graphics]\nmodes = 1920x1080 1024\n",
+                      "dir/bad.profile:2: [graphics] modes: '1024' is not a mode WIDTHxHEIGHT"},
+        MalformedCase{"GraphicsStartModePastTheModes", "[graphics]\nmodes = 800x600\nstart-mode = 1\n",
+                      "dir/bad.profile:3: [graphics] start-mode: 1, but there are only 1 modes (numbered from 0)"},
+        MalformedCase{"DiagnosticsOfAnotherKind", "[diagnostics]\napplication = maybe\n",
+                      "dir/bad.profile:2: [diagnostics] application: 'maybe': give present, absent or load-error"},
+        MalformedCase{"LocalMediaUpdateStatusUnknown", "[local-media-update]\nstatus = EFI_FINE\n",
+                      "dir/bad.profile:2: [local-media-update] status: 'EFI_FINE' is not a status name such as EFI_SUCCESS"},
         MalformedCase{"FieldBeforeAnySection", "\nblock = 00\n",
                       "dir/bad.profile:2: 'block = 00' comes before any [section]"},
         MalformedCase{"NoEquals", "[smm]\nregions\n",

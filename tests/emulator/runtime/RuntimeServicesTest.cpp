@@ -1,6 +1,6 @@
-// The emulated EFI_RUNTIME_SERVICES table: its header and members, the
-// binding to one RuntimeState, the settable clock and the record of reset
-// requests.
+// The emulated EFI_RUNTIME_SERVICES table: its header and members, acting
+// on the current machine's RuntimeState, the settable clock and the record
+// of reset requests.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +9,9 @@
 #include <ctime>
 #include <vector>
 
+#include <optional>
+
+#include "emulator/machine/Machine.h"
 #include "emulator/runtime/NvramFile.h"
 #include "emulator/runtime/RuntimeServices.h"
 
@@ -49,11 +52,15 @@ long long HostLocalSeconds() {
 
 bool SameTime(const EFI_TIME &A, const EFI_TIME &B) { return std::memcmp(&A, &B, sizeof(A)) == 0; }
 
+EFI_STATUS EFIAPI IdleDriver(EFI_HANDLE, EFI_SYSTEM_TABLE *) { return EFI_SUCCESS; }
+
+// The runtime state is a part of the machine itself: no power-on needed.
 class RuntimeServicesTest : public ::testing::Test {
  protected:
-  VariableStore Store;
-  RuntimeState State{Store};
-  EFI_RUNTIME_SERVICES *Rt = emu::BindRuntimeServices(State);
+  emu::Machine Machine{emu::MachineOptions{.DriverEntry = IdleDriver}};
+  VariableStore &Store = Machine.Variables();
+  RuntimeState &State = Machine.Runtime();
+  EFI_RUNTIME_SERVICES *Rt = State.Table();
 };
 
 // ---------------------------------------------------------------------------
@@ -111,37 +118,33 @@ TEST_F(RuntimeServicesTest, VariableServicesReachTheStore) {
   EXPECT_LT(Remaining, Maximum);
 }
 
-TEST_F(RuntimeServicesTest, TheTableActsOnTheStateBoundLast) {
-  VariableStore OtherStore;
-  {
-    RuntimeState Other(OtherStore);
-    EFI_RUNTIME_SERVICES *OtherRt = emu::BindRuntimeServices(Other);
-    EXPECT_EQ(&Other, emu::CurrentRuntimeState());
-    ASSERT_EQ(EFI_SUCCESS, OtherRt->SetVariable(u"V", &kGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 1, "x"));
-    EXPECT_NE(nullptr, OtherStore.Find(u"V", kGuid));
-    EXPECT_EQ(nullptr, Store.Find(u"V", kGuid));
-  }
-  // Destroying the bound state unbinds it: the table answers EFI_NOT_READY.
-  EXPECT_EQ(nullptr, emu::CurrentRuntimeState());
-  EFI_TIME Time{};
-  EXPECT_EQ(EFI_NOT_READY, Rt->GetTime(&Time, nullptr));
-  EXPECT_EQ(EFI_NOT_READY, Rt->SetVariable(u"V", &kGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 1, "x"));
-  Rt->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
-  EXPECT_FALSE(State.ResetRequested());
+TEST(RuntimeServicesMachine, TheTableActsOnTheCurrentMachineAndAnswersNotReadyWithoutOne) {
+  std::optional<emu::Machine> Machine;
+  Machine.emplace(emu::MachineOptions{.DriverEntry = IdleDriver});
+  const EFI_RUNTIME_SERVICES Kept = *Machine->Runtime().Table();  // the members, as a driver keeps them
+  ASSERT_EQ(EFI_SUCCESS, Kept.SetVariable(u"V", &kGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 1, "x"));
+  EXPECT_NE(nullptr, Machine->Variables().Find(u"V", kGuid));
+  Kept.ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
+  EXPECT_TRUE(Machine->Runtime().ResetRequested());
 
-  emu::BindRuntimeServices(State);
-  EXPECT_EQ(EFI_SUCCESS, Rt->GetTime(&Time, nullptr));
-  emu::UnbindRuntimeServices();
-  EXPECT_EQ(EFI_NOT_READY, Rt->GetTime(&Time, nullptr));
+  Machine.reset();
+  EFI_TIME Time{};
+  EXPECT_EQ(EFI_NOT_READY, Kept.GetTime(&Time, nullptr));
+  EXPECT_EQ(EFI_NOT_READY, Kept.SetVariable(u"V", &kGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 1, "x"));
+  UINTN Size = 0;
+  EXPECT_EQ(EFI_NOT_READY, Kept.GetVariable(u"V", &kGuid, nullptr, &Size, nullptr));
+  Kept.ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);  // nothing to reset: returns
+
+  // The next machine's state, not the first one's: its store is fresh.
+  Machine.emplace(emu::MachineOptions{.DriverEntry = IdleDriver});
+  EXPECT_EQ(EFI_NOT_FOUND, Kept.GetVariable(u"V", &kGuid, nullptr, &Size, nullptr));
+  EXPECT_EQ(EFI_SUCCESS, Kept.GetTime(&Time, nullptr));
 }
 
 // A variable call the store refuses as malformed is the caller's fault; one
 // it answers (found or not, too small or not) is not.
-TEST(RuntimeServicesFaults, OnlyRefusedArgumentsAreRecordedAsVariableFaults) {
-  VariableStore Store;
-  emu::FaultLog Faults;
-  RuntimeState State(Store, &Faults);
-  EFI_RUNTIME_SERVICES *Rt = emu::BindRuntimeServices(State);
+TEST_F(RuntimeServicesTest, OnlyRefusedArgumentsAreRecordedAsVariableFaults) {
+  emu::FaultLog &Faults = Machine.Faults();
   const UINT32 Bs = EFI_VARIABLE_BOOTSERVICE_ACCESS;
   ASSERT_EQ(EFI_SUCCESS, Rt->SetVariable(u"Lang", &kGuid, Bs, 2, "de"));
   UINTN Size = 0;
@@ -155,7 +158,6 @@ TEST(RuntimeServicesFaults, OnlyRefusedArgumentsAreRecordedAsVariableFaults) {
   EXPECT_EQ(2u, Faults.Entries().size());
   EXPECT_EQ(0u, Faults.Entries()[0].Message.rfind("GetVariable(\"Lang\", ", 0)) << Faults.Entries()[0].Message;
   EXPECT_EQ("SetVariable(\"Lang\", null): EFI_INVALID_PARAMETER", Faults.Entries()[1].Message);
-  emu::UnbindRuntimeServices();
 }
 
 // ---------------------------------------------------------------------------

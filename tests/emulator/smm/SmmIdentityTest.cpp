@@ -199,6 +199,24 @@ TEST_F(EmuSmmIdentity, BuildIdKeepsItsReservedBytesAndAttributes) {
   EXPECT_EQ(Volatile, Written->Attributes);
 }
 
+// A stored BuildId of another size keeps its attributes, but none of its
+// bytes: the record is written afresh at its own size.
+TEST_F(EmuSmmIdentity, ABuildIdOfAnotherSizeKeepsOnlyItsAttributes) {
+  const UINT32 Volatile = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+  for (std::size_t Size : {std::size_t(50), std::size_t(111), std::size_t(113), std::size_t(600)}) {
+    SCOPED_TRACE(Size);
+    Store.Reset();  // the volatile record of the round before goes
+    ASSERT_EQ(EFI_SUCCESS, Store.Preset(u"BuildId", gFactoryVariableGuid, Volatile, std::vector<UINT8>(Size, 0x77)));
+    std::vector<UINT8> Sent = Message(2, Place(u"AB", Where::Region));
+    ASSERT_EQ(EFI_SUCCESS, Handler.Handle(Sent));
+    ASSERT_EQ(EFI_SUCCESS, StatusOf(Sent));
+    const emu::Variable *Written = Store.Find(u"BuildId", gFactoryVariableGuid);
+    ASSERT_NE(nullptr, Written);
+    EXPECT_EQ(Record(u"AB", 112), Written->Data);
+    EXPECT_EQ(Volatile, Written->Attributes);
+  }
+}
+
 TEST_F(EmuSmmIdentity, TheStoresRefusalIsTheStatus) {
   Store.SetWriteProtected(true);
   std::vector<UINT8> Sent = Message(1, Place(u"3X.8B", Where::Region));

@@ -1,0 +1,316 @@
+#include "emulator/vendor/SetupDefaults.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "emulator/hardware/IoPorts.h"
+#include "emulator/machine/Machine.h"
+#include "emulator/vendor/FormDefaultsReader.h"
+#include "emulator/vendor/VendorServices.h"
+#include "platform/SetupProtocols.h"
+
+namespace emu {
+namespace {
+
+constexpr UINT32 kNewStoreAttributes =
+    EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+constexpr UINTN kPasswordRecordSize = 188;
+constexpr const char16_t *kClearedPasswords[] = {u"AdminPW", u"PowerOnPW"};
+
+using Member = SetupDefaultsCall::Member;
+
+bool ValidRequest(const DEFAULTS_REQUEST *Request) {
+  if (Request == nullptr || Request->Kind != 1 || Request->Credential == 0) {
+    return false;
+  }
+  return reinterpret_cast<const DEFAULTS_CREDENTIAL *>(Request->Credential)->Kind == 4;
+}
+
+const CHAR16 *PasswordOf(const DEFAULTS_REQUEST *Request) {
+  return reinterpret_cast<const CHAR16 *>(reinterpret_cast<const DEFAULTS_CREDENTIAL *>(Request->Credential)->Password);
+}
+
+EFI_STATUS Record(Member Called, const DEFAULTS_REQUEST *Request, EFI_STATUS Result, std::size_t Written) {
+  const bool Password = ValidRequest(Request) && PasswordOf(Request) != nullptr;
+  CurrentVendorServices().SetupDefaults.Calls.push_back({Called, Password, Result, Written});
+  return Result;
+}
+
+// Volatile variables are the driver's flags and the factory records are
+// no settings: neither is ever written with defaults.
+const Variable *WritableSetting(VariableStore &Store, const std::u16string &Name, const EFI_GUID &Guid) {
+  if (GuidEquals(Guid, gFactoryVariableGuid)) {
+    return nullptr;
+  }
+  const Variable *Existing = Store.Find(Name, Guid);
+  if (Existing != nullptr && (Existing->Attributes & EFI_VARIABLE_NON_VOLATILE) == 0) {
+    return nullptr;
+  }
+  return Existing;
+}
+
+// The bytes a default sets go over the variable's; the rest stays.
+std::size_t WriteFormDefaults(const std::vector<StoreDefaults> &Stores) {
+  VariableStore &Variables = Machine::Current().Variables();
+  std::size_t Written = 0;
+  for (const StoreDefaults &Store : Stores) {
+    const Variable *Existing = WritableSetting(Variables, Store.Name, Store.Guid);
+    if (!Store.HasDefaults() || Existing == nullptr) {
+      continue;
+    }
+    std::vector<UINT8> Data = Existing->Data;
+    if (Data.size() < Store.Bytes.size()) {
+      Data.resize(Store.Bytes.size(), 0);
+    }
+    for (std::size_t Index = 0; Index < Store.Bytes.size(); Index++) {
+      if (Store.Covered[Index] != 0) {
+        Data[Index] = Store.Bytes[Index];
+      }
+    }
+    const UINT32 Attributes = Existing->Attributes;
+    if (!EFI_ERROR(Variables.SetVariable(Store.Name.c_str(), &Store.Guid, Attributes, Data.size(), Data.data()))) {
+      Written++;
+    }
+  }
+  return Written;
+}
+
+// ---------------------------------------------------------------------------
+// Passwords, through whatever password service the machine has.
+
+PASSWORD_SERVICE_PROTOCOL *LocatePasswordService() {
+  VOID *Interface = nullptr;
+  EFI_STATUS Status = Machine::Current().BootServices()->LocateProtocol(
+      const_cast<EFI_GUID *>(&gPasswordServiceProtocolGuid), nullptr, &Interface);
+  return EFI_ERROR(Status) ? nullptr : static_cast<PASSWORD_SERVICE_PROTOCOL *>(Interface);
+}
+
+// The handle of the password Name, when one is set.
+bool FindPassword(PASSWORD_SERVICE_PROTOCOL *Service, const char16_t *Name, UINT64 *Handle) {
+  UINT32 Value = 0;
+  UINTN Size = kPasswordRecordSize;
+  UINT8 Record[kPasswordRecordSize] = {};
+  UINTN Count = 0;
+  if (Service->LookupPassword == nullptr || EFI_ERROR(Service->LookupPassword(Name, &Value, &Size, Record, &Count)) ||
+      Count != 1) {
+    return false;
+  }
+  std::memcpy(Handle, Record, sizeof(*Handle));
+  return true;
+}
+
+bool CredentialAccepted(PASSWORD_SERVICE_PROTOCOL *Service, const CHAR16 *Password) {
+  UINT64 Handle = 0;
+  if (Service == nullptr || !FindPassword(Service, u"AdminPW", &Handle)) {
+    return true;  // no administrator password to hold the restore back
+  }
+  if (Password == nullptr || Service->VerifyPassword == nullptr) {
+    return false;
+  }
+  const UINTN Bytes = std::char_traits<char16_t>::length(Password) * sizeof(CHAR16);
+  return Service->VerifyPassword((UINTN)Handle, 1, 0, Password, Bytes) != FALSE;
+}
+
+void ClearPasswords(PASSWORD_SERVICE_PROTOCOL *Service) {
+  if (Service == nullptr || Service->ClearPassword == nullptr) {
+    return;
+  }
+  for (const char16_t *Name : kClearedPasswords) {
+    UINT64 Handle = 0;
+    if (FindPassword(Service, Name, &Handle)) {
+      Service->ClearPassword((UINTN)Handle);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The saved set
+
+void PutLe(std::vector<UINT8> &Out, UINT64 Value, int Bytes) {
+  for (int Index = 0; Index < Bytes; Index++) {
+    Out.push_back((UINT8)(Value >> (8 * Index)));
+  }
+}
+
+class Reader {
+ public:
+  explicit Reader(std::span<const UINT8> Bytes) : Bytes_(Bytes) {}
+  bool Take(std::size_t Count, const UINT8 **At) {
+    if (Count > Bytes_.size() - Offset_) {
+      return false;
+    }
+    *At = Bytes_.data() + Offset_;
+    Offset_ += Count;
+    return true;
+  }
+  bool Number(int Count, UINT64 *Value) {
+    const UINT8 *At = nullptr;
+    if (!Take(Count, &At)) {
+      return false;
+    }
+    *Value = 0;
+    for (int Index = Count; Index > 0; Index--) {
+      *Value = (*Value << 8) | At[Index - 1];
+    }
+    return true;
+  }
+  bool AtEnd() const { return Offset_ == Bytes_.size(); }
+
+ private:
+  std::span<const UINT8> Bytes_;
+  std::size_t Offset_ = 0;
+};
+
+bool DecodeOne(Reader &From, CustomDefault *One) {
+  const UINT8 *At = nullptr;
+  UINT64 Characters = 0;
+  UINT64 Size = 0;
+  if (!From.Take(sizeof(EFI_GUID), &At)) {
+    return false;
+  }
+  std::memcpy(&One->Guid, At, sizeof(EFI_GUID));
+  if (!From.Number(2, &Characters) || Characters == 0 || !From.Take(2 * Characters, &At)) {
+    return false;
+  }
+  for (UINT64 Index = 0; Index < Characters; Index++) {
+    One->Name += (char16_t)(At[2 * Index] | (At[2 * Index + 1] << 8));
+  }
+  if (!From.Number(4, &Size) || !From.Take(Size, &At)) {
+    return false;
+  }
+  One->Data.assign(At, At + Size);
+  return true;
+}
+
+// This boot's copies, by their store; those of the driver's volatile
+// flags and of the factory records are no settings and are not kept.
+std::vector<CustomDefault> CopiesOfThisBoot() {
+  std::vector<CustomDefault> Set;
+  const std::u16string_view Suffix = kCustomDefaultsSuffix;
+  VariableStore &Variables = Machine::Current().Variables();
+  for (const Variable &Copy : Variables.Variables()) {
+    if (Copy.Name.size() <= Suffix.size() || !Copy.Name.ends_with(Suffix) ||
+        Copy.Attributes != EFI_VARIABLE_BOOTSERVICE_ACCESS || GuidEquals(Copy.Guid, gFactoryVariableGuid)) {
+      continue;
+    }
+    const std::u16string Store = Copy.Name.substr(0, Copy.Name.size() - Suffix.size());
+    const Variable *Existing = Variables.Find(Store, Copy.Guid);
+    if (Existing == nullptr || (Existing->Attributes & EFI_VARIABLE_NON_VOLATILE) != 0) {
+      Set.push_back({Copy.Guid, Store, Copy.Data});
+    }
+  }
+  return Set;
+}
+
+std::size_t WriteCustomDefaults(const std::vector<CustomDefault> &Set) {
+  VariableStore &Variables = Machine::Current().Variables();
+  std::size_t Written = 0;
+  for (const CustomDefault &Saved : Set) {
+    if (GuidEquals(Saved.Guid, gFactoryVariableGuid) || Saved.Data.empty()) {
+      continue;
+    }
+    const Variable *Existing = Variables.Find(Saved.Name, Saved.Guid);
+    if (Existing != nullptr && (Existing->Attributes & EFI_VARIABLE_NON_VOLATILE) == 0) {
+      continue;
+    }
+    const UINT32 Attributes = Existing != nullptr ? Existing->Attributes : kNewStoreAttributes;
+    if (!EFI_ERROR(Variables.SetVariable(Saved.Name.c_str(), &Saved.Guid, Attributes, Saved.Data.size(),
+                                         Saved.Data.data()))) {
+      Written++;
+    }
+  }
+  return Written;
+}
+
+}  // namespace
+
+std::vector<UINT8> EncodeCustomDefaults(const std::vector<CustomDefault> &Set) {
+  std::vector<UINT8> Out;
+  PutLe(Out, Set.size(), 4);
+  for (const CustomDefault &One : Set) {
+    const UINT8 *Guid = reinterpret_cast<const UINT8 *>(&One.Guid);
+    Out.insert(Out.end(), Guid, Guid + sizeof(EFI_GUID));
+    PutLe(Out, One.Name.size(), 2);
+    for (char16_t Unit : One.Name) {
+      PutLe(Out, Unit, 2);
+    }
+    PutLe(Out, One.Data.size(), 4);
+    Out.insert(Out.end(), One.Data.begin(), One.Data.end());
+  }
+  return Out;
+}
+
+bool DecodeCustomDefaults(std::span<const UINT8> Bytes, std::vector<CustomDefault> *Set) {
+  Reader From(Bytes);
+  UINT64 Count = 0;
+  if (!From.Number(4, &Count)) {
+    return false;
+  }
+  std::vector<CustomDefault> Decoded;
+  for (UINT64 Index = 0; Index < Count; Index++) {
+    CustomDefault One;
+    if (!DecodeOne(From, &One)) {
+      return false;
+    }
+    Decoded.push_back(std::move(One));
+  }
+  if (!From.AtEnd()) {
+    return false;
+  }
+  *Set = std::move(Decoded);
+  return true;
+}
+
+EFI_STATUS EFIAPI ApplyFactoryDefaults(DEFAULTS_REQUEST *Request) {
+  if (!ValidRequest(Request)) {
+    return Record(Member::ApplyFactory, Request, EFI_INVALID_PARAMETER, 0);
+  }
+  const std::size_t Written = WriteFormDefaults(FormDefaultsOf(Machine::Current().Hii()));
+  return Record(Member::ApplyFactory, Request, EFI_SUCCESS, Written);
+}
+
+EFI_STATUS EFIAPI ApplyCustomDefaults(DEFAULTS_REQUEST *Request) {
+  if (!ValidRequest(Request)) {
+    return Record(Member::ApplyCustom, Request, EFI_INVALID_PARAMETER, 0);
+  }
+  const Variable *Saved =
+      Machine::Current().Variables().Find(kCustomDefaultsVariableName, kEmulatedPlatformVariableGuid);
+  std::vector<CustomDefault> Set;
+  if (Saved == nullptr) {
+    return Record(Member::ApplyCustom, Request, EFI_NOT_FOUND, 0);
+  }
+  if (!DecodeCustomDefaults(Saved->Data, &Set)) {
+    return Record(Member::ApplyCustom, Request, EFI_VOLUME_CORRUPTED, 0);
+  }
+  return Record(Member::ApplyCustom, Request, EFI_SUCCESS, WriteCustomDefaults(Set));
+}
+
+EFI_STATUS EFIAPI SaveCustomDefaults(DEFAULTS_REQUEST *Request) {
+  if (!ValidRequest(Request)) {
+    return Record(Member::SaveCustom, Request, EFI_INVALID_PARAMETER, 0);
+  }
+  const std::vector<CustomDefault> Set = CopiesOfThisBoot();
+  if (Set.empty()) {
+    return Record(Member::SaveCustom, Request, EFI_NOT_FOUND, 0);
+  }
+  const std::vector<UINT8> Bytes = EncodeCustomDefaults(Set);
+  const EFI_STATUS Status = Machine::Current().Variables().SetVariable(
+      kCustomDefaultsVariableName, &kEmulatedPlatformVariableGuid,
+      EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, Bytes.size(), Bytes.data());
+  return Record(Member::SaveCustom, Request, Status, EFI_ERROR(Status) ? 0 : Set.size());
+}
+
+EFI_STATUS EFIAPI RestoreSecurityDefaults(DEFAULTS_REQUEST *Request) {
+  if (!ValidRequest(Request)) {
+    return Record(Member::RestoreSecurity, Request, EFI_INVALID_PARAMETER, 0);
+  }
+  PASSWORD_SERVICE_PROTOCOL *Service = LocatePasswordService();
+  if (!CredentialAccepted(Service, PasswordOf(Request))) {
+    return Record(Member::RestoreSecurity, Request, EFI_SECURITY_VIOLATION, 0);
+  }
+  const std::size_t Written = WriteFormDefaults(FormDefaultsOf(Machine::Current().Hii(), &gSecurityFormSetGuid));
+  ClearPasswords(Service);
+  return Record(Member::RestoreSecurity, Request, EFI_SUCCESS, Written);
+}
+
+}  // namespace emu
