@@ -1,7 +1,9 @@
 // SetupOpen.efi: opens the Setup driver's four form sets in the firmware's
-// own form browser (Form Browser2 SendForm), in the order the notebook
-// shows them: Main, Security, Advanced, UEFI Drivers, one after the
-// other: leaving one (Esc) opens the next. When the
+// own form browser (Form Browser2 SendForm), one after the other: leaving
+// one (Esc) opens the next. The order is Main, Advanced, Security, UEFI
+// Drivers: OVMF's browser (2022.11) was seen never to finish opening
+// Advanced right after Security (it spins inside the browser), while
+// Advanced before Security opens and closes cleanly. When the
 // browser asks for a reset (a saved setting that needs one), the machine
 // restarts; otherwise the application returns to the loader.
 //
@@ -12,7 +14,7 @@
 #include "platform/FormBrowser2.h"
 #include "platform/SetupProtocols.h"
 
-static const EFI_GUID *const FormSets[] = {&gMainFormSetGuid, &gSecurityFormSetGuid, &gAdvancedFormSetGuid,
+static const EFI_GUID *const FormSets[] = {&gMainFormSetGuid, &gAdvancedFormSetGuid, &gSecurityFormSetGuid,
                                            &gUefiDriversFormSetGuid};
 
 static void ReportFailure(const CHAR16 *Step, EFI_STATUS Status) {

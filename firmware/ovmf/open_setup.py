@@ -3,7 +3,7 @@
 
 QEMU runs OVMF with the serial console on standard input and output
 (-nographic); the firmware volume goes to the DXE dispatcher, and the loader
-runs SetupOpen.efi, which shows Main, Security, Advanced and UEFI Drivers
+runs SetupOpen.efi, which shows Main, Advanced, Security and UEFI Drivers
 one after the other (Esc leaves one and opens the next). When the last one
 is left the machine powers off and QEMU ends; Ctrl-A X ends QEMU at any
 time.
