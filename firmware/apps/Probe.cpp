@@ -184,6 +184,7 @@ extern "C" EFI_STATUS EFIAPI ProbeEntryPoint(EFI_HANDLE ImageHandle, EFI_SYSTEM_
   ProbeSmmChannel(SystemTable);
   ProbeConfigAccess(SystemTable);
   ProbeCallbacks(SystemTable);
+  ProbeIdentitySave(SystemTable);
   ConsolePrint(u"PROBE DONE");
   ConsoleNewLine();
   return EFI_SUCCESS;

@@ -267,6 +267,86 @@ void ProbeConfigAccess(EFI_SYSTEM_TABLE *SystemTable) {
 }
 
 // ---------------------------------------------------------------------------
+// An identity record saved with a change
+
+static BOOLEAN NameIs(const FORM_DEFAULTS_STORE &Store, const CHAR8 *Name) {
+  UINTN Index = 0;
+  for (; Index < Store.NameLength && Name[Index] != 0; Index++) {
+    if (Store.Name[Index] != Name[Index]) {
+      return FALSE;
+    }
+  }
+  return Index == Store.NameLength && Name[Index] == 0;
+}
+
+// The digits of the store's first byte in Values: the value is written as
+// a number, so the block's first byte comes last.
+static CHAR16 *FirstByteDigits(CHAR16 *Values) {
+  const UINTN Length = TextLength(Values);
+  return Length >= 2 ? Values + Length - 2 : NULL;
+}
+
+static BOOLEAN VariableEquals(EFI_RUNTIME_SERVICES *Runtime, const CHAR16 *Name, const EFI_GUID &Guid,
+                              const UINT8 *Before, UINTN BeforeSize) {
+  UINT8 After[512];
+  UINTN Size = sizeof(After);
+  if (Runtime->GetVariable(Name, &Guid, NULL, &Size, After) != EFI_SUCCESS || Size != BeforeSize) {
+    return FALSE;
+  }
+  for (UINTN Index = 0; Index < Size; Index++) {
+    if (After[Index] != Before[Index]) {
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+void ProbeIdentitySave(EFI_SYSTEM_TABLE *SystemTable) {
+  BootServices = SystemTable->BootServices;
+  EFI_HII_CONFIG_ROUTING_PROTOCOL *Routing = NULL;
+  SETUP_FORM_STORES Stores;
+  if (BootServices->LocateProtocol(&gEfiHiiConfigRoutingProtocolGuid, NULL, (VOID **)&Routing) != EFI_SUCCESS ||
+      ReadSetupFormStores(BootServices, &Stores) != EFI_SUCCESS) {
+    ConsolePrint(u"PROBE FAIL IDENTITY");
+    ConsoleNewLine();
+    return;
+  }
+  for (UINTN Index = 0; Index < Stores.Defaults.StoreCount; Index++) {
+    const FORM_DEFAULTS_STORE &Store = Stores.Defaults.Stores[Index];
+    FORM_SET_ACCESS FormSet;
+    if (!NameIs(Store, "BuildId") || !FindFormSetAccess(Store.FormSetGuid, &FormSet)) {
+      continue;
+    }
+    UINT8 Before[512];
+    UINTN BeforeSize = sizeof(Before);
+    SystemTable->RuntimeServices->GetVariable(u"BuildId", &Store.Guid, NULL, &BeforeSize, Before);
+    CHAR16 *Request = BuildRequest(Store, u"BuildId", FormSet.Path);
+    EFI_STRING Progress = Request;
+    EFI_STRING Results = NULL;
+    EFI_STATUS Status = Request == NULL ? EFI_OUT_OF_RESOURCES
+                                        : Routing->ExtractConfig(Routing, Request, &Progress, &Results);
+    if (Status == EFI_SUCCESS) {
+      *SecondConfiguration(Results) = 0;
+      CHAR16 *Digits = FirstByteDigits(Results);
+      if (Digits != NULL) {
+        Digits[0] = u'4';
+        Digits[1] = Digits[1] == u'1' ? u'2' : u'1';
+      }
+      Status = Routing->RouteConfig(Routing, Results, &Progress);
+      BootServices->FreePool(Results);
+    }
+    ConsolePrint(u"IDENTITY-SAVE BuildId ");
+    ConsolePrintHex(Status);
+    ConsolePrint(VariableEquals(SystemTable->RuntimeServices, u"BuildId", Store.Guid, Before, BeforeSize)
+                     ? u" UNCHANGED"
+                     : u" CHANGED");
+    ConsoleNewLine();
+    if (Request != NULL) BootServices->FreePool(Request);
+  }
+  FreeSetupFormStores(BootServices, &Stores);
+}
+
+// ---------------------------------------------------------------------------
 // Callback
 
 struct CALLBACK_CASE {

@@ -8,7 +8,9 @@ handler for the driver's platform query. Expected: the probe finds SMM
 Communication (SMM-COMMUNICATION 0x0); when there is no region table
 (SMM-TABLE NONE) the driver's query has no region to go out in, so its
 message stays as it was, and the PlatformSupport byte that takes the
-answer is the 0 it was sent with. If a later OVMF lists regions, each
+answer is the 0 it was sent with, and a changed BuildId saved through
+RouteConfig fails with EFI_OUT_OF_RESOURCES, its variable untouched. If a
+later OVMF lists regions, each
 must be free again after the driver's start (type 7: the channel gives
 back every region after Communicate), and a region that holds the query
 (its GUID, message length 2) must hold it unanswered (bytes 0x0 0x0).
@@ -35,7 +37,15 @@ def check(serial):
     support = re.search(r"^PLATFORM-SUPPORT (\S+)", serial, re.M)
     if not support or support.group(1) != "0x0":
         faults.append(f"PlatformSupport byte 27 is {support.group(1) if support else 'missing'}, not 0x0")
+    # A changed identity record goes to the SMM identity handler, never to
+    # the variable store: without a region table the channel has no room
+    # for the request (EFI_OUT_OF_RESOURCES); with one and no handler the
+    # preset EFI_INVALID_PARAMETER comes back.
+    identity = re.search(r"^IDENTITY-SAVE BuildId (\S+) (\S+)", serial, re.M)
     table = re.search(r"^SMM-TABLE (\S+)", serial, re.M)
+    expected = "0x8000000000000009" if table and table.group(1) == "NONE" else "0x8000000000000002"
+    if not identity or identity.groups() != (expected, "UNCHANGED"):
+        faults.append(f"BuildId save: {identity.groups() if identity else 'no line'}, not ({expected}, UNCHANGED)")
     if not table:
         faults.append("no SMM-TABLE line")
     for region in re.findall(r"^SMM-REGION (\d+) (\d+) (\d+)(.*)$", serial, re.M):
