@@ -61,9 +61,14 @@ EFI_STATUS EFIAPI SaveChangesAction(SETUP_CALLBACK_CONTEXT *Context) {
   return EFI_SUCCESS;
 }
 
+// The administrator check and the restore are AdminCheckedSecurityRestore's;
+// only a restore that took place restarts.
 EFI_STATUS EFIAPI RestoreSecurityDefaultsAction(SETUP_CALLBACK_CONTEXT *Context) {
   if (!HandlerServes(Context, RestoreSecurityQuestions)) {
     return EFI_INVALID_PARAMETER;
   }
-  return EFI_UNSUPPORTED;
+  if (AdminCheckedSecurityRestore()) {
+    ColdRestart();
+  }
+  return EFI_SUCCESS;
 }

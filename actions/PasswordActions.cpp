@@ -84,27 +84,38 @@ EFI_STATUS ReadNewPasswordTwice(PASSWORD_DIALOG_PROTOCOL *Dialog, const CHAR16 *
   return Status;
 }
 
-// The two entries typed, checked and handed to the service as a new
-// password (steps after the lookup of the create action).
+// The two entries of a new password checked and handed to the service.
+EFI_STATUS SetCheckedPassword(PASSWORD_SERVICE_PROTOCOL *Service, PASSWORD_DIALOG_PROTOCOL *Dialog,
+                              const PASSWORD_TEXTS &Texts, const TYPED_PASSWORD *New,
+                              const TYPED_PASSWORD *Confirm) {
+  if (TypedPasswordIsEmpty(New) || TypedPasswordIsEmpty(Confirm)) {
+    ShowPasswordBox(Texts.CreateTitle, STRING_ID_PASSWORD_EMPTY);
+    return EFI_SUCCESS;
+  }
+  if (!SamePassword(New, Confirm)) {
+    ShowPasswordBox(Texts.CreateTitle, STRING_ID_PASSWORDS_DIFFER);
+    return EFI_SUCCESS;
+  }
+  UINT64 Handle = 0xFFFFFFFF;
+  const EFI_STATUS Status = Service->SetPassword(Texts.Name, New->Text, &Handle);
+  if (Status == EFI_SECURITY_VIOLATION) {
+    ShowPasswordPolicy(Dialog);
+  } else if (Status == EFI_SUCCESS) {
+    SecurityOptionsPending = 1;
+    NotifyPasswordPresence(Texts.Name, TRUE);
+  }
+  return Status;
+}
+
+// Reads the new password twice and sets it; both entries are wiped on
+// every path.
 EFI_STATUS StoreNewPassword(PASSWORD_SERVICE_PROTOCOL *Service, PASSWORD_DIALOG_PROTOCOL *Dialog,
                             const PASSWORD_TEXTS &Texts, const CHAR16 *Title) {
   TYPED_PASSWORD New = {};
   TYPED_PASSWORD Confirm = {};
   EFI_STATUS Status = ReadNewPasswordTwice(Dialog, Title, Texts.CreatePrompt, &New, &Confirm);
-  if (EFI_ERROR(Status)) {
-  } else if (TypedPasswordIsEmpty(&New) || TypedPasswordIsEmpty(&Confirm)) {
-    ShowPasswordBox(Texts.CreateTitle, STRING_ID_PASSWORD_EMPTY);
-  } else if (!SamePassword(&New, &Confirm)) {
-    ShowPasswordBox(Texts.CreateTitle, STRING_ID_PASSWORDS_DIFFER);
-  } else {
-    UINT64 Handle = 0xFFFFFFFF;
-    Status = Service->SetPassword(Texts.Name, New.Text, &Handle);
-    if (Status == EFI_SECURITY_VIOLATION) {
-      ShowPasswordPolicy(Dialog);
-    } else if (Status == EFI_SUCCESS) {
-      SecurityOptionsPending = 1;
-      NotifyPasswordPresence(Texts.Name, TRUE);
-    }
+  if (!EFI_ERROR(Status)) {
+    Status = SetCheckedPassword(Service, Dialog, Texts, &New, &Confirm);
   }
   WipeTypedPassword(&New);
   WipeTypedPassword(&Confirm);
@@ -133,51 +144,72 @@ EFI_STATUS CreatePassword(const PASSWORD_TEXTS &Texts) {
 
 // The new entries of a change, once the old password has been verified:
 // both empty clears the password, otherwise they must agree.
+EFI_STATUS ApplyNewEntries(PASSWORD_SERVICE_PROTOCOL *Service, PASSWORD_DIALOG_PROTOCOL *Dialog,
+                           const PASSWORD_TEXTS &Texts, UINT64 Handle, const TYPED_PASSWORD *Old,
+                           const TYPED_PASSWORD *New, const TYPED_PASSWORD *Confirm) {
+  if (TypedPasswordIsEmpty(New) && TypedPasswordIsEmpty(Confirm)) {
+    if (Service->ClearPassword((UINTN)Handle)) {
+      SecurityOptionsPending = 1;
+      NotifyPasswordPresence(Texts.Name, FALSE);
+    }
+    return EFI_SUCCESS;
+  }
+  if (TypedPasswordIsEmpty(New) || TypedPasswordIsEmpty(Confirm) || !SamePassword(New, Confirm)) {
+    ShowPasswordBox(Texts.ChangeTitle, STRING_ID_PASSWORDS_DIFFER);
+    return EFI_SUCCESS;
+  }
+  const EFI_STATUS Status = Service->ChangePassword((UINTN)Handle, 1, Old->Text, New->Text);
+  if (Status == EFI_SECURITY_VIOLATION) {
+    ShowPasswordPolicy(Dialog);
+  } else if (Status == EFI_ACCESS_DENIED) {
+    ShowPasswordBox(Texts.ChangeTitle, STRING_ID_INVALID_PASSWORD);
+  } else {
+    SecurityOptionsPending = 1;  // anything but a refusal counts as done
+  }
+  return Status;
+}
+
+// Reads the new password twice and applies it; both entries are wiped on
+// every path.
 EFI_STATUS ReplacePassword(PASSWORD_SERVICE_PROTOCOL *Service, PASSWORD_DIALOG_PROTOCOL *Dialog,
                            const PASSWORD_TEXTS &Texts, const CHAR16 *Title, UINT64 Handle,
                            const TYPED_PASSWORD *Old) {
   TYPED_PASSWORD New = {};
   TYPED_PASSWORD Confirm = {};
   EFI_STATUS Status = ReadNewPasswordTwice(Dialog, Title, STRING_ID_NEW_PASSWORD, &New, &Confirm);
-  if (EFI_ERROR(Status)) {
-  } else if (TypedPasswordIsEmpty(&New) && TypedPasswordIsEmpty(&Confirm)) {
-    if (Service->ClearPassword((UINTN)Handle)) {
-      SecurityOptionsPending = 1;
-      NotifyPasswordPresence(Texts.Name, FALSE);
-    }
-  } else if (TypedPasswordIsEmpty(&New) || TypedPasswordIsEmpty(&Confirm) || !SamePassword(&New, &Confirm)) {
-    ShowPasswordBox(Texts.ChangeTitle, STRING_ID_PASSWORDS_DIFFER);
-  } else {
-    Status = Service->ChangePassword((UINTN)Handle, 1, Old->Text, New.Text);
-    if (Status == EFI_SECURITY_VIOLATION) {
-      ShowPasswordPolicy(Dialog);
-    } else if (Status == EFI_ACCESS_DENIED) {
-      ShowPasswordBox(Texts.ChangeTitle, STRING_ID_INVALID_PASSWORD);
-    } else {
-      SecurityOptionsPending = 1;
-    }
+  if (!EFI_ERROR(Status)) {
+    Status = ApplyNewEntries(Service, Dialog, Texts, Handle, Old, &New, &Confirm);
   }
   WipeTypedPassword(&New);
   WipeTypedPassword(&Confirm);
   return Status;
 }
 
-// Verifies the old password, then replaces or clears it.
+// The stored password looked up and the old entry verified, then the new
+// entries read and applied.
+EFI_STATUS VerifyThenReplace(PASSWORD_SERVICE_PROTOCOL *Service, PASSWORD_DIALOG_PROTOCOL *Dialog,
+                             const PASSWORD_TEXTS &Texts, const CHAR16 *Title, const TYPED_PASSWORD *Old) {
+  UINT64 Handle = 0;
+  UINTN Count = 0;
+  const EFI_STATUS Status = LookupStoredPassword(Service, Texts.Name, &Handle, &Count);
+  if (Status != EFI_SUCCESS) {
+    return Status;
+  }
+  if (Count != 1 ||
+      !Service->VerifyPassword((UINTN)Handle, 1, 0, Old->Text, (UINTN)Old->Length * sizeof(CHAR16))) {
+    ShowPasswordBox(Texts.ChangeTitle, STRING_ID_INVALID_PASSWORD);
+    return EFI_SUCCESS;
+  }
+  return ReplacePassword(Service, Dialog, Texts, Title, Handle, Old);
+}
+
+// Reads the old password and goes on with it; it is wiped on every path.
 EFI_STATUS ChangeWithOldPassword(PASSWORD_SERVICE_PROTOCOL *Service, PASSWORD_DIALOG_PROTOCOL *Dialog,
                                  const PASSWORD_TEXTS &Texts, const CHAR16 *Title) {
   TYPED_PASSWORD Old = {};
   EFI_STATUS Status = ReadTypedPassword(Dialog, Title, STRING_ID_OLD_PASSWORD, &Old);
   if (!EFI_ERROR(Status)) {
-    UINT64 Handle = 0;
-    UINTN Count = 0;
-    Status = LookupStoredPassword(Service, Texts.Name, &Handle, &Count);
-    if (Status != EFI_SUCCESS) {
-    } else if (Count != 1 ||
-               !Service->VerifyPassword((UINTN)Handle, 1, 0, Old.Text, (UINTN)Old.Length * sizeof(CHAR16))) {
-      ShowPasswordBox(Texts.ChangeTitle, STRING_ID_INVALID_PASSWORD);
-    } else {
-      Status = ReplacePassword(Service, Dialog, Texts, Title, Handle, &Old);
-    }
+    Status = VerifyThenReplace(Service, Dialog, Texts, Title, &Old);
   }
   WipeTypedPassword(&Old);
   return Status;

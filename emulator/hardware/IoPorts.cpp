@@ -1,5 +1,7 @@
 #include "emulator/hardware/IoPorts.h"
 
+#include <cstdio>
+
 #include "emulator/machine/Machine.h"
 
 namespace emu {
@@ -38,6 +40,23 @@ UINT16 IoPorts::ComputedChecksum() const {
     Sum = (UINT16)(Sum + Cmos_[Register]);
   }
   return Sum;
+}
+
+std::string IoPorts::DescribeExtendedCmos() const {
+  std::string Text = "extended CMOS, index port 0x72, data port 0x73\n";
+  char Field[64];
+  for (unsigned Line = 0; Line < Cmos_.size(); Line += 16) {
+    std::snprintf(Field, sizeof(Field), "0x%02X:", Line);
+    Text += Field;
+    for (unsigned Register = Line; Register < Line + 16; Register++) {
+      std::snprintf(Field, sizeof(Field), " %02X", Cmos_[Register]);
+      Text += Field;
+    }
+    Text += '\n';
+  }
+  std::snprintf(Field, sizeof(Field), "checksum 0x10-0x5D: 0x%04X, stored 0x%04X (%s)\n", ComputedChecksum(),
+                StoredChecksum(), ChecksumIntact() ? "intact" : "broken");
+  return Text + Field;
 }
 
 }  // namespace emu

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/UefiBaseType.h"
@@ -54,6 +55,11 @@ class IoPorts {
   UINT16 ComputedChecksum() const;
   UINT16 StoredChecksum() const { return (UINT16)((Cmos_[kChecksumHigh] << 8) | Cmos_[kChecksumLow]); }
   bool ChecksumIntact() const { return ComputedChecksum() == StoredChecksum(); }
+
+  // The 256 registers, sixteen a line with the register of the line's
+  // first, then the checksum line:
+  //   "checksum 0x10-0x5D: 0x0100, stored 0x0100 (intact)"
+  std::string DescribeExtendedCmos() const;
   const std::vector<IoAccess> &Log() const { return Log_; }
   void ClearLog() { Log_.clear(); }
 

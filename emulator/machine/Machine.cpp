@@ -203,14 +203,13 @@ EFI_STATUS Machine::Reboot() {
 
 EFI_STATUS Machine::RebootAfterReset(std::string *Said) {
   if (Said != nullptr) {
-    const char *Kind = "a cold";
+    static const char *const Kinds[] = {"a cold", "a warm", "a shutdown", "a platform-specific"};
+    std::string Who = "The notebook restarts";
     if (!Runtime_.Resets().empty()) {
-      static const char *const Kinds[] = {"a cold", "a warm", "a shutdown", "a platform-specific"};
       const unsigned Type = (unsigned)Runtime_.Resets().front().Type;
-      Kind = Type < 4 ? Kinds[Type] : "an unknown";
+      Who = std::string("The driver asked for ") + (Type < 4 ? Kinds[Type] : "an unknown") + " reset";
     }
-    *Said = std::string("The driver asked for ") + Kind +
-            " reset: booting again on the same NVRAM and CMOS, volatile variables gone.";
+    *Said = Who + ": booting again on the same NVRAM and CMOS, volatile variables gone.";
   }
   return Reboot();
 }

@@ -69,8 +69,9 @@ std::optional<EFI_STATUS> BootUntilSettled(emu::Machine &Machine, bool Again, st
       std::cerr << "setupsim: the driver asked for a reset in each of " << kMaxBoots << " boots; stopping\n";
       return std::nullopt;
     }
-    Info << "\nThe driver asked for a reset; booting again on the same NVRAM.\n\n";
-    Status = Machine.Reboot();
+    std::string Said;
+    Status = Machine.RebootAfterReset(&Said);
+    Info << '\n' << Said << "\n\n";
     Report(Machine, Status);
   }
   return Status;

@@ -37,7 +37,7 @@ std::string PackageListNamesText(bool FormSetsOnly) {
     }
     const std::string Name = std::string(Entry.Name).find(' ') == std::string::npos
                                  ? Entry.Name
-                                 : "\"" + std::string(Entry.Name) + "\"";
+                                 : std::string(1, '"').append(Entry.Name).append(1, '"');
     Names += (Names.empty() ? "" : ", ") + Name;
   }
   return Names;

@@ -207,7 +207,7 @@ class TreeWriter {
   // ---- pieces of a line
 
   std::string Str(uint16_t Id) const {
-    const std::string Number = "#" + std::to_string(Id);
+    const std::string Number = std::string(1, '#').append(std::to_string(Id));
     if (Id == 0 || Texts_ == nullptr) {
       return Number;
     }
@@ -252,7 +252,7 @@ class TreeWriter {
   std::string Expression(const model::Expr &Expr) const {
     using Kind = model::Expr::Kind;
     auto Operand = [this](const model::Expr &Inner, bool Grouped) {
-      return Grouped ? "(" + Expression(Inner) + ")" : Expression(Inner);
+      return Grouped ? std::string(1, '(').append(Expression(Inner)).append(1, ')') : Expression(Inner);
     };
     switch (Expr.kind) {
       case Kind::EqIdVal: return Test(Expr);
@@ -359,7 +359,7 @@ class TreeWriter {
     std::string Line = "opcode " + Hex(Node.bytes.empty() ? 0 : Node.bytes[0], 2) + ", " +
                        std::to_string(Node.bytes.size()) + " bytes:";
     for (uint8_t Byte : Node.bytes) {
-      Line += " " + emu::HexDigits(Byte, 2);
+      Line.append(1, ' ').append(emu::HexDigits(Byte, 2));
     }
     Emit(Depth, Line);
     Body(Node.body, Depth + 1);

@@ -217,6 +217,7 @@ constexpr OptionRule kRules[] = {
     {"--dump-vars", nullptr, Mode::DumpVariables, TakeNothing, Mode::Default},
     {"--dump-strings", nullptr, Mode::DumpStrings, TakeDumpStrings, Mode::Default},
     {"--dump-forms", nullptr, Mode::DumpForms, TakeDumpForms, Mode::Default},
+    {"--dump-cmos", nullptr, Mode::DumpCmos, TakeNothing, Mode::Default},
     {"--show", nullptr, Mode::Show, TakeShow, Mode::Default},
     {"--json", nullptr, Mode::Default, TakeJson, Mode::Show},
     {"--keys", nullptr, Mode::Keys, TakeKeys, Mode::Default},
@@ -310,13 +311,15 @@ std::string UsageText() {
   return "Usage: setupsim [--nvram PATH | --no-nvram] [--platform FILE] [--lang CODE]\n"
          "                [--setup | --keys LIST [--screens] [--size COLSxROWS] |\n"
          "                 --show FORMSET [FORMID] [--json] | --report | --dump-vars |\n"
-         "                 --dump-strings [FORMSET [LANG]] | --dump-forms [FORMSET]] [--help]\n"
+         "                 --dump-strings [FORMSET [LANG]] | --dump-forms [FORMSET] |\n"
+         "                 --dump-cmos] [--help]\n"
          "\n"
          "Boots the emulated notebook, runs the Setup driver and opens Setup: the\n"
          "form sets Main, Security, Advanced and UEFI Drivers as tabs, driven by\n"
          "the keys of a firmware Setup. Without a terminal on standard input and\n"
          "output, and without another mode, it prints the report instead. When the\n"
-         "driver asks for a reset, the notebook boots again on the same NVRAM.\n"
+         "driver asks for a reset, the notebook boots again on the same NVRAM and\n"
+         "CMOS, volatile variables gone.\n"
          "\n"
          "Keys in Setup: left/right switch tabs; up/down/PgUp/PgDn/Home/End move;\n"
          "Enter opens a menu, a list of choices or an entry, or runs an action;\n"
@@ -358,6 +361,10 @@ std::string UsageText() {
          "                that LANG lacks shows its en-US text followed by (en-US).\n"
          "                A LANG that the list lacks is a wrong command line. The\n"
          "                boot's status and any faults go to standard error.\n"
+         "  --dump-cmos   instead of the report, print the extended CMOS (ports\n"
+         "                0x72/0x73, kept in the NVRAM file) as the boot left it:\n"
+         "                sixteen registers a line, then the checksum of 0x10-0x5D\n"
+         "                as computed and as stored in 0x5E/0x5F.\n"
          "  --dump-forms [FORMSET]\n"
          "                instead of the report, print the form set FORMSET (Main,\n"
          "                Security, Advanced or \"UEFI Drivers\"; all four when left\n"
@@ -405,7 +412,8 @@ std::string UsageText() {
          "                text:TEXT types TEXT and presses enter (\\, is a comma,\n"
          "                \\\\ a backslash), enter presses enter with nothing typed\n"
          "                (or confirms a message), esc presses escape. Once LIST is\n"
-         "                used up, a message is confirmed and an entry escaped.\n"
+         "                used up, the keyboard answers in the terminal; without\n"
+         "                one, a message is confirmed and an entry escaped.\n"
          "                Example: --answers text:Kx7#mQ2!vZ,text:Kx7#mQ2!vZ\n"
          "  --help        show this text.\n"
          "\n"

@@ -10,7 +10,7 @@ namespace setupsim {
 // What a run of the program does; one at most is chosen on the command
 // line. Default: Setup in the terminal when standard input and output are
 // terminals, else the report.
-enum class Mode { Default, Setup, Report, DumpVariables, DumpStrings, DumpForms, Show, Keys };
+enum class Mode { Default, Setup, Report, DumpVariables, DumpStrings, DumpForms, DumpCmos, Show, Keys };
 
 struct Options {
   Mode Chosen = Mode::Default;

@@ -36,6 +36,9 @@ void FullReport(emu::Machine &Machine, EFI_STATUS Status) {
   PrintPool(Machine, std::cout);
   PrintFaults(Machine, std::cout);
   PrintConsole(Machine, std::cout);
+  const emu::GraphicsMode Screen = Machine.Graphics().Current();
+  std::cout << "Graphics: mode " << Machine.Graphics().CurrentMode() << " of " << Machine.Graphics().Modes().size()
+            << ", " << Screen.Horizontal << "x" << Screen.Vertical << '\n';
 }
 
 // With a dump or a screen only the status and the faults of each boot, on
@@ -75,6 +78,11 @@ int RunDumpForms(emu::Machine &Machine, const Options &Parsed) {
   return kExitFailure;
 }
 
+int RunDumpCmos(emu::Machine &Machine, const Options &) {
+  std::cout << Machine.Io().DescribeExtendedCmos();
+  return kExitSuccess;
+}
+
 struct ModeRule {
   Mode Which;
   bool Brief;  // the boots reported briefly on standard error
@@ -86,6 +94,7 @@ constexpr ModeRule kModes[] = {
     {Mode::DumpVariables, true, RunDumpVariables},
     {Mode::DumpStrings, true, RunDumpStrings},
     {Mode::DumpForms, true, RunDumpForms},
+    {Mode::DumpCmos, true, RunDumpCmos},
     {Mode::Show, true, RunShow},
     {Mode::Keys, true, RunKeys},
     {Mode::Setup, true, RunSetup},

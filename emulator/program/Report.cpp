@@ -30,7 +30,7 @@ std::string HandleText(emu::Machine &Machine, EFI_HANDLE Handle) {
     return "none";
   }
   UINT64 Number = Machine.Protocols().HandleNumber(Handle);
-  return Number != 0 ? "#" + std::to_string(Number) : Pointer(Handle);
+  return Number != 0 ? std::string(1, '#').append(std::to_string(Number)) : Pointer(Handle);
 }
 
 std::string AttributesText(UINT32 Attributes) {

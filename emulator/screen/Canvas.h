@@ -4,6 +4,7 @@
 // the second marked as its continuation.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,17 @@ int TextWidth(std::u32string_view Text);
 
 // The longest start of Text that fits in Columns.
 std::u32string FitWidth(std::u32string_view Text, int Columns);
+
+// The pieces one after the other (appended, which keeps g++ 12's Release
+// build clear of a false -Wrestrict on "literal" + string).
+template <typename Char>
+std::basic_string<Char> Joined(std::initializer_list<std::basic_string_view<Char>> Pieces) {
+  std::basic_string<Char> Out;
+  for (std::basic_string_view<Char> Piece : Pieces) {
+    Out += Piece;
+  }
+  return Out;
+}
 
 std::u32string FromUtf8(std::string_view Text);
 std::u32string FromUcs2(std::u16string_view Text);

@@ -67,7 +67,7 @@ std::u32string ValueOf(const FormLine &Line) {
   if (Line.Question->Kind == emu::ifr::QuestionKind::CheckBox || Line.Value.empty()) {
     return FromUcs2(Line.Value);
   }
-  return U"[" + FromUcs2(Line.Value) + U"]";
+  return Joined<char32_t>({U"[", FromUcs2(Line.Value), U"]"});
 }
 
 // The rows each line takes, with its wrapped prompt and value.
@@ -129,7 +129,7 @@ void SetupSession::DrawTabs(Canvas &Screen) const {
   Screen.Fill(0, 0, Screen.Columns(), U' ', kReverse);
   int Column = 1;
   for (std::size_t Index = 0; Index < Tabs_.size(); Index++) {
-    const std::u32string Title = U" " + FromUcs2(TabTitle(Index)) + U" ";
+    const std::u32string Title = Joined<char32_t>({U" ", FromUcs2(TabTitle(Index)), U" "});
     Column += Screen.Put(0, Column, Title, Index == Tab_ ? kBold : kReverse) + 1;
   }
   Screen.Fill(1, 0, Screen.Columns(), U'\u2500');

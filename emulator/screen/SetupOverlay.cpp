@@ -125,7 +125,7 @@ void DrawOverlay(Canvas &Screen, const Overlay &Box) {
   const int Height = std::min(Body + 4, Screen.Rows() - 2);
   const int Top = (Screen.Rows() - Height) / 2, Left = (Screen.Columns() - Width) / 2;
   Screen.Box(Top, Left, Height, Width, kBold);
-  const std::u32string Title = U" " + FromUcs2(Box.Title) + U" ";
+  const std::u32string Title = Joined<char32_t>({U" ", FromUcs2(Box.Title), U" "});
   Screen.Put(Top, Left + (Width - TextWidth(Title)) / 2, Title, kBold | kReverse, Width - 2);
   int Row = Top + 1;
   for (const std::u16string &Line : Box.Lines) {

@@ -152,7 +152,7 @@ bool SetupSession::LeaveTab() {
     return true;
   }
   const bool Restart = Engine.ResetRequiredChanged();
-  EFI_STATUS Status = Engine.Submit();
+  EFI_STATUS Status = Engine.SubmitAll();
   if (EFI_ERROR(Status)) {
     Message(u"Not saved", {u"The changes could not be saved: " + Ascii(emu::StatusName(Status))});
     return false;
@@ -162,7 +162,9 @@ bool SetupSession::LeaveTab() {
   return true;
 }
 
-std::u16string SetupSession::TabTitle(std::size_t Index) const { return TextsOf(Tabs_[Index].Handle).Text(Tabs_[Index].Title); }
+std::u16string SetupSession::TabTitle(std::size_t Index) const {
+  return TextsOf(Tabs_[Index].Handle).Text(Tabs_[Index].Title);
+}
 
 TextSource SetupSession::Texts() const { return TextsOf(M_.Browser().Engine().HiiHandle()); }
 
@@ -329,7 +331,7 @@ void SetupSession::EnterNumber(const FormLine &Line) {
   char *End = nullptr;
   const unsigned long long Value = std::strtoull(Text.c_str(), &End, 0);
   if (Text.empty() || *End != '\0' || Text[0] == '-' || Value < Entry.Minimum || Value > Entry.Maximum) {
-    Message(u"Value refused", {u"'" + Ascii(Text) + u"' is not taken.", Ascii(Range) + u"."});
+    Message(u"Value refused", {Joined<char16_t>({u"'", Ascii(Text), u"' is not taken."}), Ascii(Range) + u"."});
     return;
   }
   Change(Entry, Value);
@@ -357,7 +359,7 @@ void SetupSession::EnterClock(const FormLine &Line) {
     Good = A < 24 && B < 60 && C < 60;
   }
   if (!Good || !emu::IsValidTime(Now) || EFI_ERROR(M_.Runtime().SetTime(&Now))) {
-    Message(u"Value refused", {u"'" + Ascii(Text) + u"' is no valid " + (IsDate ? u"date." : u"time.")});
+    Message(u"Value refused", {Joined<char16_t>({u"'", Ascii(Text), u"' is no valid ", IsDate ? u"date." : u"time."})});
   }
 }
 
@@ -442,7 +444,9 @@ void SetupSession::Restart() {
   RestartPending_ = false;
   Positions_.clear();
   for (unsigned Boots = 0; Boots < kMaxRestartBoots; Boots++) {
-    M_.Reboot();
+    std::string Said;
+    M_.RebootAfterReset(&Said);
+    Notes_.push_back(Said);
     if (!M_.Runtime().ResetRequested()) {
       Reboots_++;
       OpenSetup();

@@ -83,14 +83,17 @@ bool ParseDialogScript(std::string_view Script, std::vector<DialogAnswer> *Answe
 }
 
 ScriptedPresenter &DialogService::Script(std::vector<DialogAnswer> Script) {
-  auto Presenter = std::make_shared<ScriptedPresenter>(std::move(Script));
-  ScriptedPresenter &Installed = *Presenter;
-  Presenter_ = std::move(Presenter);
-  return Installed;
+  Script_ = std::make_shared<ScriptedPresenter>(std::move(Script));
+  return *Script_;
 }
 
 DialogAnswer DialogService::Show(const Dialog &Shown) {
-  DialogAnswer Answer = Presenter_ ? Presenter_->Present(Shown) : DefaultAnswer(Shown);
+  DialogAnswer Answer;
+  if (Script_ && (Script_->Remaining() != 0 || !Presenter_)) {
+    Answer = Script_->Present(Shown);
+  } else {
+    Answer = Presenter_ ? Presenter_->Present(Shown) : DefaultAnswer(Shown);
+  }
   DialogAnswer Recorded = Answer;
   if (Shown.Masked) {
     Recorded.Text.assign(Recorded.Text.size(), u'*');

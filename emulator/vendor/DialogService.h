@@ -5,13 +5,16 @@
 // the user and gives back a DialogAnswer.
 //
 //   DialogService Dialogs;                      // lasts as long as the machine
-//   Dialogs.SetPresenter(std::make_shared<ScriptedPresenter>(Answers));
+//   Dialogs.SetPresenter(Terminal);             // the user, on a screen
+//   Dialogs.Script(Answers);                    // answers that come first
 //   DialogAnswer Answer = Dialogs.Show(Shown);  // records Shown and Answer
 //   Dialogs.Shown();                            // every dialog so far, in order
 //
 // The terminal Setup program renders a dialog with a presenter of its own;
-// tests and scripted runs answer from a script (ScriptedPresenter). Without
-// a presenter the service answers as a script that has run dry.
+// tests and scripted runs answer from a script (ScriptedPresenter). While
+// the script has answers left, it answers before the presenter; then the
+// presenter does, and without one the script's dry answer is given (a
+// message confirmed, an input escaped).
 #pragma once
 
 #include <deque>
@@ -116,9 +119,9 @@ class DialogService {
   DialogService(const DialogService &) = delete;
   DialogService &operator=(const DialogService &) = delete;
 
-  // The presenter that answers from now on; null: answer as a dry script.
+  // The presenter that answers once the script has none left; null: none.
   void SetPresenter(std::shared_ptr<DialogPresenter> Presenter) { Presenter_ = std::move(Presenter); }
-  // A ScriptedPresenter over Script, installed as the presenter.
+  // Replaces the script: its answers come first, in order.
   ScriptedPresenter &Script(std::vector<DialogAnswer> Script);
 
   // Records the dialog, asks the presenter and records the answer. The
@@ -131,6 +134,7 @@ class DialogService {
 
  private:
   std::shared_ptr<DialogPresenter> Presenter_;
+  std::shared_ptr<ScriptedPresenter> Script_;
   std::vector<ShownDialog> Shown_;
 };
 

@@ -156,6 +156,7 @@ TEST_F(AdminCheckTest, TheRestoreHandsTheTypedPasswordToTheServiceThenWipesIt) {
   };
   Preset(u"KQ_SecurityOptions", gSetupVariableGuid, {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0});
   const std::u16string Six = u"Ab#123";
+  Notebook.Protocols.Set("setup-defaults", false);  // the notebook's own service: only the test's double
   for (const auto &Case : Cases) {
     SCOPED_TRACE(Case.Name);
     DEFAULTS_DOUBLE Defaults;

@@ -224,7 +224,7 @@ TEST_F(DefaultsServiceTest, TheSecurityRestoreNeedsTheAdministratorPasswordThenR
       EXPECT_EQ(Options, Bytes(16, 0x14));
       EXPECT_TRUE(Passwords.Cleared.empty());
     }
-    EXPECT_FALSE(Vendor().SetupDefaults.Calls.back().Result != Restore.Status);
+    EXPECT_EQ(Vendor().SetupDefaults.Calls.back().Result, Restore.Status);
   }
 }
 

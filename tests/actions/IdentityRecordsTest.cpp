@@ -198,6 +198,17 @@ TEST_F(IdentityRecordsTest, TheFeatureByteIsNotSentWhenTheDialogIsLeft) {
   EXPECT_EQ(1u, Dialogs().Shown().size());
 }
 
+TEST_F(IdentityRecordsTest, WithoutMemoryForTheRecordNoDialogOpens) {
+  BootAndOpen(gMainFormSetGuid);
+  const BYTES Before = BrowserCopy(gFactoryVariableGuid, u"KQ_MUD");
+  Answer({DialogAnswer::Typed(u"x")});
+  Machine->Pool().FailNthAllocation(1);
+  EXPECT_EQ(EFI_OUT_OF_RESOURCES, Press(QUESTION_ID_SERIAL_NUMBER));
+  Machine->Pool().ClearFailures();
+  EXPECT_TRUE(Dialogs().Shown().empty());
+  EXPECT_EQ(Before, BrowserCopy(gFactoryVariableGuid, u"KQ_MUD"));
+}
+
 TEST_F(IdentityRecordsTest, WithoutTheBrowsersCopyNoDialogOpens) {
   BootAndOpen(gMainFormSetGuid);  // Main does not declare KQ_TAGS
   Answer({DialogAnswer::Typed(u"x")});

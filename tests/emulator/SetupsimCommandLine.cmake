@@ -291,6 +291,31 @@ elseif(CASE STREQUAL "dump-forms-command-line")
   expect_rc(0)
   expect_stdout("^\n# UEFI Drivers: ")
 
+elseif(CASE STREQUAL "answers-create-admin")
+  # A scripted run answers the two password entries of "Create BIOS
+  # Administrator Password", changes a setting and saves; the next run
+  # offers "Change BIOS Administrator Password" instead, and the NVRAM file
+  # holds the password in no encoding.
+  set(nvram "${WORK_DIR}/nvram.bin")
+  run(ARGS --nvram ${nvram} --answers "text:Kx7#mQ2!vZ,text:Kx7#mQ2!vZ"
+           --keys "right,enter,down,down,down,down,down,enter,f10,enter")
+  expect_rc(0)
+  run(ARGS --nvram ${nvram} --keys right --screens)
+  expect_rc(0)
+  expect_output("Change BIOS Administrator Password")
+  file(READ "${nvram}" bytes HEX)
+  # "Kx7#mQ2!vZ" in ASCII and in UTF-16LE.
+  foreach(secret 4b7837236d513221765a 4b007800370023006d0051003200210076005a00)
+    string(FIND "${bytes}" "${secret}" at)
+    if(NOT at EQUAL -1)
+      set(failures "${failures}  the NVRAM file holds the password (${secret})\n")
+    endif()
+  endforeach()
+  string(FIND "${bytes}" "246172676f6e32696424" at)  # "$argon2id$"
+  if(at EQUAL -1)
+    set(failures "${failures}  the NVRAM file holds no Argon2id hash\n")
+  endif()
+
 else()
   message(FATAL_ERROR "unknown case '${CASE}'")
 endif()

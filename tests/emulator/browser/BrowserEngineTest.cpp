@@ -390,6 +390,17 @@ TEST_F(BrowserEngineTest, SubmitRoutesTheQuestionBlocksOfChangedStoresOnly) {
   EXPECT_TRUE(Machine.Pool().Live().empty()) << Machine.Pool().LeakReport();
 }
 
+// The Setup program's save: every store that was read goes to the driver,
+// changed or not, so that it can finish what an action left pending.
+TEST_F(BrowserEngineTest, SubmitAllRoutesEveryStoreThatWasRead) {
+  ASSERT_EQ(EFI_SUCCESS, Engine.Open(HiiHandle));
+  ASSERT_EQ(EFI_SUCCESS, Engine.SubmitAll());
+  EXPECT_EQ(RoutedStores(), (std::vector<std::u16string>{u"Alpha", u"Beta"}));  // Gamma has no question to read
+  EXPECT_EQ(StoreBytes(u"Alpha"), (std::vector<UINT8>{0x02, 0x99, 0x00, 0x2C, 0x01, 0x01}));
+  Engine.Close();
+  EXPECT_EQ(EFI_NOT_READY, Engine.SubmitAll());
+}
+
 TEST_F(BrowserEngineTest, NothingIsRoutedWhenNoQuestionByteChanged) {
   ASSERT_EQ(EFI_SUCCESS, Engine.Open(HiiHandle));
   ASSERT_EQ(EFI_SUCCESS, Engine.SetValue(kTimeout, 500));

@@ -120,3 +120,27 @@ TEST(DialogService, RefusesAScriptWithAnUnknownAnswerNamingIt) {
 }
 
 }  // namespace
+
+namespace {
+
+class FixedPresenter : public emu::DialogPresenter {
+ public:
+  emu::DialogAnswer Present(const emu::Dialog &) override {
+    Calls++;
+    return emu::DialogAnswer::Typed(u"from the presenter");
+  }
+  int Calls = 0;
+};
+
+TEST(DialogService, AScriptAnswersBeforeThePresenterUntilItRunsOut) {
+  DialogService Dialogs;
+  auto Presenter = std::make_shared<FixedPresenter>();
+  Dialogs.SetPresenter(Presenter);
+  emu::ScriptedPresenter &Script = Dialogs.Script({DialogAnswer::Typed(u"scripted")});
+  EXPECT_EQ(u"scripted", Dialogs.Show(Entry(DialogKind::TextEntry, false)).Text);
+  EXPECT_EQ(u"from the presenter", Dialogs.Show(Entry(DialogKind::TextEntry, false)).Text);
+  EXPECT_EQ(1, Presenter->Calls);
+  EXPECT_EQ(0u, Script.Unscripted());
+}
+
+}  // namespace
