@@ -115,3 +115,20 @@ bench:
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target setup_bench SetupDriverImage
 	$(BENCH_DIR)/bin/setup_bench --figures
 	$(BENCH_DIR)/bin/setup_bench --benchmark_min_time=0.2
+
+# --- Real firmware -----------------------------------------------------------
+# `make firmware` builds the firmware volume and the images of an OVMF boot;
+# `make ovmf` opens the real Setup (OVMF's own browser) in this terminal
+# through QEMU's serial console. Ctrl-A X ends QEMU. The variable store is
+# kept in $(OVMF_VARIABLES) between runs; delete it for a first boot.
+OVMF_VARIABLES ?= $(BUILD_DIR)/ovmf/OVMF_VARS_4M.fd
+
+.PHONY: firmware ovmf
+
+firmware: $(BUILD_DIR)/build.ninja
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target SetupFirmware
+
+ovmf: firmware-deps firmware
+	python3 firmware/ovmf/open_setup.py --loader $(BUILD_DIR)/bin/BOOTX64.EFI \
+	    --volume $(BUILD_DIR)/bin/SetupVolume.fv --opener $(BUILD_DIR)/bin/SetupOpen.efi \
+	    --variables $(OVMF_VARIABLES)

@@ -2,8 +2,10 @@
 // that this loader was itself loaded from holds the firmware volume
 // SetupVolume.fv, it hands that volume to the DXE dispatcher, which loads
 // the drivers in it as it loads the platform's own; otherwise it loads and
-// starts SetupDriver.efi from there. Then it runs the probe application
-// from the same root, reports every step on the console, and powers the
+// starts SetupDriver.efi from there. Then it runs, from the same root,
+// SetupOpen.efi when the disk holds it (the firmware's browser on the
+// Setup form sets, for a person at the console), else the probe
+// application; it reports every step on the console and powers the
 // machine off so that the emulator exits.
 //
 // Lines printed, one per step:
@@ -21,6 +23,7 @@ static EFI_BOOT_SERVICES *BootServices;
 
 static const CHAR16 DriverFile[] = u"\\SetupDriver.efi";
 static const CHAR16 ProbeFile[] = u"\\SetupProbe.efi";
+static const CHAR16 OpenFile[] = u"\\SetupOpen.efi";
 static const CHAR16 VolumeFile[] = u"\\SetupVolume.fv";
 
 static UINTN StringSize(const CHAR16 *Text) {
@@ -98,26 +101,51 @@ static void Report(const CHAR16 *Step, const CHAR16 *FileName, EFI_STATUS Status
   ConsoleNewLine();
 }
 
-// Loads and starts FileName from the boot device; the status of the start
-// (the image's entry point result), or of the failed load.
-static EFI_STATUS RunImage(EFI_HANDLE ImageHandle, const EFI_DEVICE_PATH_PROTOCOL *Device,
-                           const CHAR16 *FileName) {
+// Loads FileName from the boot device into *Child.
+static EFI_STATUS LoadFile(EFI_HANDLE ImageHandle, const EFI_DEVICE_PATH_PROTOCOL *Device, const CHAR16 *FileName,
+                           EFI_HANDLE *Child) {
   EFI_DEVICE_PATH_PROTOCOL *Path = AppendFileNode(Device, FileName);
-  EFI_HANDLE Child = NULL;
-  EFI_STATUS Status = Path == NULL ? EFI_OUT_OF_RESOURCES
-                                   : BootServices->LoadImage(FALSE, ImageHandle, Path, NULL, 0, &Child);
-  Report(u"LOAD", FileName, Status);
-  if (Path != NULL) {
-    BootServices->FreePool(Path);
+  if (Path == NULL) {
+    return EFI_OUT_OF_RESOURCES;
   }
-  if (Status != EFI_SUCCESS) {
-    return Status;
-  }
-  Status = BootServices->StartImage(Child, NULL, NULL);
+  const EFI_STATUS Status = BootServices->LoadImage(FALSE, ImageHandle, Path, NULL, 0, Child);
+  BootServices->FreePool(Path);
+  return Status;
+}
+
+// Starts a loaded image; the image's entry point result.
+static EFI_STATUS StartLoaded(EFI_HANDLE Child, const CHAR16 *FileName) {
+  const EFI_STATUS Status = BootServices->StartImage(Child, NULL, NULL);
   Report(u"START", FileName, Status);
   return Status;
 }
 
+// Loads and starts FileName from the boot device; the status of the start
+// (the image's entry point result), or of the failed load.
+static EFI_STATUS RunImage(EFI_HANDLE ImageHandle, const EFI_DEVICE_PATH_PROTOCOL *Device,
+                           const CHAR16 *FileName) {
+  EFI_HANDLE Child = NULL;
+  const EFI_STATUS Status = LoadFile(ImageHandle, Device, FileName, &Child);
+  Report(u"LOAD", FileName, Status);
+  if (Status != EFI_SUCCESS) {
+    return Status;
+  }
+  return StartLoaded(Child, FileName);
+}
+
+// Runs SetupOpen.efi when the disk holds it, else the probe.
+static void RunApplication(EFI_HANDLE ImageHandle, const EFI_DEVICE_PATH_PROTOCOL *Device) {
+  EFI_HANDLE Child = NULL;
+  const EFI_STATUS Status = LoadFile(ImageHandle, Device, OpenFile, &Child);
+  if (Status == EFI_NOT_FOUND) {
+    RunImage(ImageHandle, Device, ProbeFile);
+    return;
+  }
+  Report(u"LOAD", OpenFile, Status);
+  if (Status == EFI_SUCCESS) {
+    StartLoaded(Child, OpenFile);
+  }
+}
 extern "C" EFI_STATUS EFIAPI LoaderEntryPoint(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
   BootServices = SystemTable->BootServices;
   ConsoleBind(SystemTable);
@@ -131,7 +159,7 @@ extern "C" EFI_STATUS EFIAPI LoaderEntryPoint(EFI_HANDLE ImageHandle, EFI_SYSTEM
     if (!DispatchVolumeFile(SystemTable, DeviceHandle, VolumeFile)) {
       RunImage(ImageHandle, Device, DriverFile);
     }
-    RunImage(ImageHandle, Device, ProbeFile);
+    RunApplication(ImageHandle, Device);
   }
   ConsolePrint(u"LOADER DONE");
   ConsoleNewLine();

@@ -8,10 +8,16 @@
 //   FORMSET-HANDLE <name> <handle> <verdict>    GetFormSetHiiHandle answers
 //   STORE ..., STORES ..., INFO ...             the Setup stores and information
 //                                               strings (ProbeSetupState.h)
+//   REQ ..., VAR ..., EXTRACT ..., ROUTE ...,   every store's ExtractConfig and
+//   CALLBACK ...                                RouteConfig, the Main form set's
+//                                               Callback (ProbeConfigAccess.h)
+//   SMM-... , PLATFORM-SUPPORT ...              the SMM channel (ProbeSmm.h)
 //   PROBE DONE
 // A failed firmware call prints PROBE FAIL <step> <status> instead.
 #include "firmware/apps/Console.h"
+#include "firmware/apps/ProbeConfigAccess.h"
 #include "firmware/apps/ProbeSetupState.h"
+#include "firmware/apps/ProbeSmm.h"
 #include "platform/HiiDatabase.h"
 #include "platform/SetupProtocols.h"
 
@@ -175,6 +181,10 @@ extern "C" EFI_STATUS EFIAPI ProbeEntryPoint(EFI_HANDLE ImageHandle, EFI_SYSTEM_
   ProbeFormSetHandles(MainList);
   ProbeStoreVariables(SystemTable);
   ProbeInfoStrings(SystemTable);
+  ProbeSmmChannel(SystemTable);
+  ProbeConfigAccess(SystemTable);
+  ProbeCallbacks(SystemTable);
+  ProbeIdentitySave(SystemTable);
   ConsolePrint(u"PROBE DONE");
   ConsoleNewLine();
   return EFI_SUCCESS;

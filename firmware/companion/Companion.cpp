@@ -8,14 +8,18 @@
 //     browser's calls, which that browser's actions don't match;
 //   - creates, at a first boot, every Setup store's variable with the
 //     forms' defaults, so the browser can read and save every form;
+//   - installs QuestionHandlerRegistryProtocol (the driver's Callback
+//     registers its handlers there at its first call);
 //   - installs InfoStringProtocol and then SystemInfoTriggerProtocol, whose
 //     installation has the Setup driver fill its information lines.
 // Each step is reported on the console:
 //   COMPANION TEXT-MODE <status>
 //   COMPANION STORES <created> <status>
+//   COMPANION REGISTRY <status>
 //   COMPANION TRIGGER <status>
 #include "emulator/services/InfoStrings.h"
 #include "firmware/apps/Console.h"
+#include "firmware/companion/CompanionRegistry.h"
 #include "firmware/companion/CompanionStores.h"
 #include "platform/SetupProtocols.h"
 #include "platform/VendorProtocols.h"
@@ -61,6 +65,8 @@ extern "C" EFI_STATUS EFIAPI CompanionEntryPoint(EFI_HANDLE ImageHandle, EFI_SYS
   ConsolePrint(u" ");
   ConsolePrintHex(Stores);
   ConsoleNewLine();
+
+  Report(u"REGISTRY ", InstallQuestionHandlerRegistry(BootServices));
 
   // InfoStringProtocol first: the trigger's install runs the refresh.
   EFI_HANDLE Handle = NULL;

@@ -44,7 +44,9 @@ def missing_platform():
     return None
 
 
-def lay_out_disk(root, loader, driver, probe, volume=None):
+def lay_out_disk(root, loader, driver, probe, volume=None, opener=None):
+    """The test disk. With an opener (SetupOpen.efi) the loader runs it in
+    place of the probe, which may then be None."""
     boot = os.path.join(root, "EFI", "BOOT")
     os.makedirs(boot)
     shutil.copyfile(loader, os.path.join(boot, "BOOTX64.EFI"))
@@ -52,13 +54,16 @@ def lay_out_disk(root, loader, driver, probe, volume=None):
         shutil.copyfile(driver, os.path.join(root, "SetupDriver.efi"))
     if volume:
         shutil.copyfile(volume, os.path.join(root, "SetupVolume.fv"))
-    shutil.copyfile(probe, os.path.join(root, "SetupProbe.efi"))
+    if probe:
+        shutil.copyfile(probe, os.path.join(root, "SetupProbe.efi"))
+    if opener:
+        shutil.copyfile(opener, os.path.join(root, "SetupOpen.efi"))
 
 
-def qemu_command(disk, variables, serial, extra=()):
+def qemu_command(disk, variables, serial, extra=(), code=OVMF_CODE, machine="q35"):
     return [
-        QEMU, "-machine", "q35", "-m", "256",
-        "-drive", f"if=pflash,format=raw,unit=0,readonly=on,file={OVMF_CODE}",
+        QEMU, "-machine", machine, "-m", "256",
+        "-drive", f"if=pflash,format=raw,unit=0,readonly=on,file={code}",
         "-drive", f"if=pflash,format=raw,unit=1,file={variables}",
         "-drive", f"file=fat:rw:{disk},format=raw",
         "-display", "none", "-monitor", "none", "-serial", f"file:{serial}",
@@ -93,11 +98,12 @@ def wait_for_qemu(process, serial, timeout):
     return False
 
 
-def boot(loader, driver, probe, timeout, volume=None, extra=()):
+def boot(loader, driver, probe, timeout, volume=None, extra=(), code=OVMF_CODE, machine="q35"):
     """Runs one boot. With a volume, the loader hands it to the DXE
     dispatcher instead of starting the driver file. Returns (serial console
     text, True when QEMU powered off by itself, QEMU's own output). Extra
-    holds further QEMU arguments (an SMBIOS record, say)."""
+    holds further QEMU arguments (an SMBIOS record, say); code and machine
+    choose another OVMF build (the SMM one needs q35,smm=on)."""
     with tempfile.TemporaryDirectory(prefix="setup-ovmf-") as work:
         disk = os.path.join(work, "disk")
         variables = os.path.join(work, "OVMF_VARS_4M.fd")
@@ -106,7 +112,7 @@ def boot(loader, driver, probe, timeout, volume=None, extra=()):
         lay_out_disk(disk, loader, driver, probe, volume)
         shutil.copyfile(OVMF_VARS, variables)
         with open(output, "wb") as qemu_output:
-            process = subprocess.Popen(qemu_command(disk, variables, serial, extra), stdin=subprocess.DEVNULL,
+            process = subprocess.Popen(qemu_command(disk, variables, serial, extra, code, machine), stdin=subprocess.DEVNULL,
                                        stdout=qemu_output, stderr=subprocess.STDOUT)
             ended = wait_for_qemu(process, serial, timeout)
         text = read_text(serial) if os.path.exists(serial) else ""

@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""Compares the Setup driver's Config Access answers in OVMF with the
+emulated notebook's for the same variables.
+
+One first boot of SetupVolume.fv: the companion creates the store variables
+and installs the question-handler registry; the probe calls, through OVMF's
+Config Routing, ExtractConfig of every store of the four form sets with a
+whole-store request and RouteConfig of what it got, and the Main form
+set's Callback with text mode on and off (ProbeConfigAccess.h). Then
+setup_emulator_answers makes the same calls on the emulated notebook after
+giving it the variables of the OVMF run.
+
+Must be equal: the status and progress of every ExtractConfig; its results
+up to the defaults section (the store's current values, byte for byte);
+the RouteConfig of those values; every Callback status. The defaults that
+each routing appends (ALTCFG sections) and the RouteConfig of the whole
+results with them are printed as differences found, without failing:
+EDK2's routing appends the standard and manufacturing defaults of every
+defaulted question, and its RouteConfig refuses a string that still holds
+them.
+
+Usage: check_config_access.py --loader BOOTX64.EFI --volume SetupVolume.fv
+                              --probe SetupProbe.efi --answers setup_emulator_answers
+                              [--timeout S] [--serial-log FILE]
+"""
+import argparse
+import collections
+import subprocess
+import sys
+
+import run_ovmf
+
+STATUS_TAGS = ("EXTRACT", "ROUTE", "ROUTE-VALUES")
+
+
+def read_answers(text, parts_joined):
+    """{(tag, key): value} of the answer lines; RESULT texts split into the
+    current values and the defaults after them."""
+    answers = {}
+    results = collections.defaultdict(str)
+    for line in text.splitlines():
+        words = line.strip().split(" ")
+        if words[0] in STATUS_TAGS and len(words) == 4:
+            answers[(words[0], int(words[1]))] = " ".join(words[2:])
+        elif words[0] == "RESULT" and len(words) == 3:
+            results[int(words[1])] = results[int(words[1])] + words[2] if parts_joined else words[2]
+        elif words[0] == "CALLBACK" and len(words) == 4:
+            answers[("CALLBACK", f"{words[1]} {words[2]}")] = words[3]
+    for index, result in results.items():
+        cut = result.find("&GUID=")
+        answers[("VALUES", index)] = result if cut < 0 else result[:cut]
+        answers[("DEFAULTS", index)] = "" if cut < 0 else result[cut:]
+    return answers
+
+
+def compare(ovmf, emulated):
+    """(faults, differences found) as lists of lines."""
+    faults, found = [], []
+    for key in sorted(set(ovmf) | set(emulated), key=str):
+        left, right = ovmf.get(key), emulated.get(key)
+        if left == right:
+            continue
+        line = f"{key[0]} {key[1]}: OVMF {left!r} emulator {right!r}"
+        (found if key[0] in ("DEFAULTS", "ROUTE") else faults).append(line)
+    return faults, found
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    for name in ("--loader", "--volume", "--probe", "--answers"):
+        parser.add_argument(name, required=True)
+    parser.add_argument("--serial-log", required=True)
+    parser.add_argument("--timeout", type=float, default=120)
+    arguments = parser.parse_args(argv)
+    missing = run_ovmf.missing_platform()
+    if missing:
+        print(f"SKIPPED: {missing}")
+        return run_ovmf.SKIP_CODE
+    # No display: the probe prints thousands of lines, which a graphics
+    # console would draw one by one.
+    serial, ended, output = run_ovmf.boot(arguments.loader, None, arguments.probe, arguments.timeout,
+                                          arguments.volume, ["-vga", "none"])
+    with open(arguments.serial_log, "w") as file:
+        file.write(serial)
+    if not ended or "PROBE DONE" not in serial:
+        print(serial[-3000:])
+        print(f"FAIL: the probe did not finish (QEMU ended by itself: {ended})\n{output}")
+        return 1
+    emulated = subprocess.run([arguments.answers, arguments.serial_log], capture_output=True, text=True)
+    if emulated.returncode != 0:
+        print(f"FAIL: setup_emulator_answers: {emulated.stderr}")
+        return 1
+    ovmf_answers = read_answers(serial, True)
+    emulator_answers = read_answers(emulated.stdout, False)
+    stores = sum(1 for key in ovmf_answers if key[0] == "EXTRACT")
+    callbacks = sum(1 for key in ovmf_answers if key[0] == "CALLBACK")
+    faults, found = compare(ovmf_answers, emulator_answers)
+    for line in found:
+        print(f"DIFFERENCE {line}")
+    for line in faults:
+        print(f"FAIL {line}")
+    if stores == 0 or callbacks != 3:
+        print(f"FAIL: {stores} stores and {callbacks} callbacks reported")
+        return 1
+    print(f"{stores} stores, {callbacks} callbacks compared; {len(faults)} faults, "
+          f"{len(found)} defaults differences")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
