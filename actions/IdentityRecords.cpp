@@ -18,11 +18,12 @@ namespace {
 
 // One text field of an identity record: where it lies, its capacity in
 // characters (terminator included), the prompt of its dialog and whether
-// the dialog tells how to clear it.
+// the dialog tells how to clear it. The pointers lead, so that the 16-bit
+// members pack behind them.
 struct IDENTITY_FIELD {
-  EFI_QUESTION_ID QuestionId;
   const CHAR16 *Record;
   const EFI_GUID *Guid;
+  EFI_QUESTION_ID QuestionId;
   UINT16 RecordSize;
   UINT16 Offset;
   UINT16 FieldChars;
@@ -31,15 +32,15 @@ struct IDENTITY_FIELD {
 };
 
 const IDENTITY_FIELD IdentityFields[] = {
-    {QUESTION_ID_FEATURE_BYTE, u"FactoryConfig", &gFactoryVariableGuid, 500, 0, 250, 925, FALSE},
-    {QUESTION_ID_BUILD_ID, u"BuildId", &gFactoryVariableGuid, 112, 0, 55, 819, TRUE},
-    {QUESTION_ID_SERIAL_NUMBER, u"KQ_MUD", &gFactoryVariableGuid, 390, 0, 33, 874, TRUE},
-    {QUESTION_ID_SKU_NUMBER, u"KQ_MUD", &gFactoryVariableGuid, 390, 66, 49, 827, TRUE},
-    {QUESTION_ID_PRODUCT_FAMILY, u"KQ_MUD", &gFactoryVariableGuid, 390, 164, 49, 969, TRUE},
-    {QUESTION_ID_BOARD_CT_NUMBER, u"KQ_MUD", &gFactoryVariableGuid, 390, 262, 15, 825, TRUE},
-    {QUESTION_ID_PRODUCT_NAME, u"KQ_MUD", &gFactoryVariableGuid, 390, 292, 41, 865, TRUE},
-    {QUESTION_ID_ASSET_TRACKING_NUMBER, u"KQ_TAGS", &gSetupVariableGuid, 324, 0, 81, 967, TRUE},
-    {QUESTION_ID_OWNERSHIP_TAG, u"KQ_TAGS", &gSetupVariableGuid, 324, 162, 81, 968, TRUE},
+    {u"FactoryConfig", &gFactoryVariableGuid, QUESTION_ID_FEATURE_BYTE, 500, 0, 250, 925, FALSE},
+    {u"BuildId", &gFactoryVariableGuid, QUESTION_ID_BUILD_ID, 112, 0, 55, 819, TRUE},
+    {u"KQ_MUD", &gFactoryVariableGuid, QUESTION_ID_SERIAL_NUMBER, 390, 0, 33, 874, TRUE},
+    {u"KQ_MUD", &gFactoryVariableGuid, QUESTION_ID_SKU_NUMBER, 390, 66, 49, 827, TRUE},
+    {u"KQ_MUD", &gFactoryVariableGuid, QUESTION_ID_PRODUCT_FAMILY, 390, 164, 49, 969, TRUE},
+    {u"KQ_MUD", &gFactoryVariableGuid, QUESTION_ID_BOARD_CT_NUMBER, 390, 262, 15, 825, TRUE},
+    {u"KQ_MUD", &gFactoryVariableGuid, QUESTION_ID_PRODUCT_NAME, 390, 292, 41, 865, TRUE},
+    {u"KQ_TAGS", &gSetupVariableGuid, QUESTION_ID_ASSET_TRACKING_NUMBER, 324, 0, 81, 967, TRUE},
+    {u"KQ_TAGS", &gSetupVariableGuid, QUESTION_ID_OWNERSHIP_TAG, 324, 162, 81, 968, TRUE},
 };
 
 constexpr EFI_QUESTION_ID SystemIdQuestions[] = {QUESTION_ID_ASSET_TRACKING_NUMBER, QUESTION_ID_OWNERSHIP_TAG};

@@ -23,7 +23,7 @@ namespace {
 // A requirement line: shown when the options byte is non-zero, or, for
 // the spaces line, when it is zero.
 struct POLICY_RULE {
-  UINTN Byte;
+  UINT8 Byte;
   BOOLEAN ShownWhenSet;
   EFI_STRING_ID Line;
 };

@@ -43,9 +43,17 @@ set(UEFI_COMPILE_FLAGS
     -ffunction-sections -fdata-sections
     -Oz -Wall -Wextra -Werror -Wno-unused-parameter)
 
+# An image's own sources are compiled to bitcode and optimised as one
+# module when linked (lld-link's link-time optimisation): calls across
+# files inline or fold, and code no caller reaches is dropped before it is
+# generated. The functions keep the size-optimising attributes of -Oz.
+set(UEFI_LTO_FLAGS -flto)
+
 # The runtime routines implement what the compiler would otherwise call:
 # with -fno-builtin the optimiser does not recognise their own loops as
-# memset or memcpy and call them recursively.
+# memset or memcpy and call them recursively. They stay ordinary objects,
+# outside the link-time module, so that no optimisation across the module
+# can turn their loops into calls of themselves either.
 set(UEFI_RUNTIME_FLAGS -fno-builtin)
 file(GLOB UEFI_RUNTIME_SOURCES CONFIGURE_DEPENDS ${UEFI_RUNTIME_DIR}/*.cpp)
 
@@ -117,7 +125,7 @@ function(add_uefi_image)
   foreach(source ${IMG_SOURCES})
     cmake_path(ABSOLUTE_PATH source NORMALIZE)
     _uefi_object_path(${IMG_NAME} ${source} object)
-    _uefi_compile(${source} ${object} "${include_flags}" "" "${file_depends}")
+    _uefi_compile(${source} ${object} "${include_flags}" "${UEFI_LTO_FLAGS}" "${file_depends}")
     list(APPEND objects ${object})
   endforeach()
   foreach(source ${UEFI_RUNTIME_SOURCES})

@@ -68,8 +68,6 @@ EFI_STATUS ValueToUcs2(CHAR16 *Buffer, UINTN BufferSize, UINTN Flags, INT64 Valu
 #define STATUS_NAME_ERRORS 33
 #define STATUS_NAME_COUNT (1 + STATUS_NAME_WARNINGS + STATUS_NAME_ERRORS)
 
-extern const CHAR8 *const StatusNameTable[STATUS_NAME_COUNT];
-
 // The name of Status, or NULL when it has none.
 const CHAR8 *StatusNameOf(EFI_STATUS Status);
 

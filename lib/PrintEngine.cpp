@@ -122,7 +122,7 @@ UINT8 *FillChars(UINT8 *Buffer, UINT8 *End, INTN Count, UINTN Character, UINTN B
 
 struct DIRECTIVE_FLAG_ROW {
   CHAR8 Character;
-  UINTN Flag;
+  UINT8 Flag;
 };
 
 static const DIRECTIVE_FLAG_ROW DirectiveFlagTable[] = {
@@ -351,21 +351,19 @@ static VOID ConvertStatus(PRINT_STATE *State, PRINT_DIRECTIVE *Directive, PRINT_
   SetStringText(Directive, Text, Name, 1);
 }
 
-struct PRINT_CONVERSION_ROW {
-  CHAR8 Character;
-  PRINT_CONVERSION Convert;
+// The conversion characters and, at the same index, their routines: two
+// arrays, so that no row pads a character out to a pointer's width.
+static const CHAR8 ConversionCharacters[] = "duxXpcasSgtr";
+static const PRINT_CONVERSION ConversionTable[] = {
+    ConvertSigned,  ConvertUnsigned, ConvertHex,  ConvertHexZero, ConvertPointer, ConvertCharacter,
+    ConvertAscii,   ConvertUcs2,     ConvertUcs2, ConvertGuid,    ConvertTime,    ConvertStatus,
 };
-
-static const PRINT_CONVERSION_ROW ConversionTable[] = {
-    {'d', ConvertSigned}, {'u', ConvertUnsigned}, {'x', ConvertHex},    {'X', ConvertHexZero},
-    {'p', ConvertPointer}, {'c', ConvertCharacter}, {'a', ConvertAscii}, {'s', ConvertUcs2},
-    {'S', ConvertUcs2},   {'g', ConvertGuid},       {'t', ConvertTime},  {'r', ConvertStatus},
-};
+static_assert(ARRAY_COUNT(ConversionTable) == sizeof(ConversionCharacters) - 1);
 
 static PRINT_CONVERSION ConversionOf(UINT16 Character) {
   for (UINTN Index = 0; Index < ARRAY_COUNT(ConversionTable); Index++) {
-    if (ConversionTable[Index].Character == Character) {
-      return ConversionTable[Index].Convert;
+    if ((UINT8)ConversionCharacters[Index] == Character) {
+      return ConversionTable[Index];
     }
   }
   return NULL;

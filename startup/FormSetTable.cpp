@@ -5,10 +5,10 @@
 #include "startup/Setup.h"
 
 const FORMSET_TABLE_ROW FormSetTable[SETUP_FORMSET_COUNT] = {
-    {gUefiDriversFormSetGuid, UefiDriversFormBlock},
-    {gAdvancedFormSetGuid, AdvancedFormBlock},
-    {gSecurityFormSetGuid, SecurityFormBlock},
-    {gMainFormSetGuid, MainFormBlock},
+    {&gUefiDriversFormSetGuid, UefiDriversFormBlock},
+    {&gAdvancedFormSetGuid, AdvancedFormBlock},
+    {&gSecurityFormSetGuid, SecurityFormBlock},
+    {&gMainFormSetGuid, MainFormBlock},
 };
 
 MODULE_STATE SETUP_FORMSET_PRIVATE *FormSetPrivateArray;

@@ -32,13 +32,13 @@ static EFI_STATUS PublishFormSet(UINTN Index) {
   if (DevicePath == NULL) {
     return EFI_OUT_OF_RESOURCES;
   }
-  MemMove(DevicePath + FORMSET_DEVICE_PATH_GUID_OFFSET, &Row->FormSetGuid, sizeof(EFI_GUID));
+  MemMove(DevicePath + FORMSET_DEVICE_PATH_GUID_OFFSET, Row->FormSetGuid, sizeof(EFI_GUID));
 
   Record->Signature = SETUP_FORMSET_PRIVATE_SIGNATURE;
   Record->ConfigAccess.ExtractConfig = ExtractConfig;
   Record->ConfigAccess.RouteConfig = RouteConfig;
   Record->ConfigAccess.Callback = Callback;
-  Record->FormSetGuid = Row->FormSetGuid;
+  Record->FormSetGuid = *Row->FormSetGuid;
 
   EFI_STATUS Status = gBS->InstallMultipleProtocolInterfaces(
       &Record->DriverHandle, &gEfiDevicePathProtocolGuid, DevicePath, &gEfiHiiConfigAccessProtocolGuid,
@@ -48,7 +48,7 @@ static EFI_STATUS PublishFormSet(UINTN Index) {
   }
 
   Record->HiiHandle =
-      RegisterPackageList(&Row->FormSetGuid, Record->DriverHandle, SetupStringBlock, Row->PackageBlock, NULL);
+      RegisterPackageList(Row->FormSetGuid, Record->DriverHandle, SetupStringBlock, Row->PackageBlock, NULL);
   return Record->HiiHandle == NULL ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
 }
 

@@ -31,7 +31,7 @@ static_assert(OFFSET_OF(SETUP_FORMSET_PRIVATE, FormSetGuid) == 48);
 static_assert(sizeof(SETUP_FORMSET_PRIVATE) == 64);
 
 struct FORMSET_TABLE_ROW {
-  EFI_GUID FormSetGuid;
+  const EFI_GUID *FormSetGuid;
   const UINT8 *PackageBlock;
 };
 

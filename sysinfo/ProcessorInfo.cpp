@@ -21,7 +21,7 @@ EFI_STATUS ProcessorInfoItemIds(UINTN Index, PROCESSOR_INFO_ITEM_IDS *Ids) {
   return EFI_SUCCESS;
 }
 
-const CHAR16 *const CacheSizeUnitTable[CACHE_SIZE_UNIT_COUNT] = {u"", u" KB", u" MB", u" GB"};
+const CHAR16 CacheSizeUnitTable[CACHE_SIZE_UNIT_COUNT][CACHE_SIZE_UNIT_CHARACTERS] = {u"", u" KB", u" MB", u" GB"};
 
 // Bit 15 of the raw word selects 64 KB granules, otherwise kilobytes.
 VOID FormatCacheSize(CHAR16 *Buffer, UINT16 SizeWord) {

@@ -52,9 +52,11 @@ struct CACHE_LISTS {
 #define CACHE_TYPE_DATA 4
 
 // The unit suffixes of a cache size, by the number of times it was divided
-// by 1024 plus one; index 0 for a size of 0.
+// by 1024 plus one; index 0 for a size of 0. Each is held in the table
+// itself, terminator included.
 #define CACHE_SIZE_UNIT_COUNT 4
-extern const CHAR16 *const CacheSizeUnitTable[CACHE_SIZE_UNIT_COUNT];
+#define CACHE_SIZE_UNIT_CHARACTERS 4
+extern const CHAR16 CacheSizeUnitTable[CACHE_SIZE_UNIT_COUNT][CACHE_SIZE_UNIT_CHARACTERS];
 
 // Buffer of CACHE_SIZE_TEXT_CHARACTERS characters: the size that the raw
 // word gives, in the largest unit that divides it evenly.

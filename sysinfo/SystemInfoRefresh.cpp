@@ -11,21 +11,21 @@
 #include "sysinfo/RefreshState.h"
 #include "sysinfo/VariableInfoItems.h"
 
-struct SYSINFO_TYPE_ROW {
-  UINT8 Type;
-  SYSINFO_RECORD_ACTION Action;
+// The SMBIOS record types the refresh reads and, at the same index, the
+// routine that reads each: two arrays, so that no row pads a type byte out
+// to a pointer's width.
+static const UINT8 RefreshTypes[] = {0, 1, 2, 3, 4, 7, 19, 17, 22};
+static const SYSINFO_RECORD_ACTION RefreshTypeTable[] = {
+    RefreshBiosRecord,      RefreshSystemRecord,      RefreshBoardRecord,
+    RefreshChassisRecord,   RefreshProcessorRecord,   RefreshCacheRecord,
+    RefreshMemoryRangeRecord, RefreshMemoryDeviceRecord, RefreshBatteryRecord,
 };
-
-static const SYSINFO_TYPE_ROW RefreshTypeTable[] = {
-    {0, RefreshBiosRecord},       {1, RefreshSystemRecord},        {2, RefreshBoardRecord},
-    {3, RefreshChassisRecord},    {4, RefreshProcessorRecord},     {7, RefreshCacheRecord},
-    {19, RefreshMemoryRangeRecord}, {17, RefreshMemoryDeviceRecord}, {22, RefreshBatteryRecord},
-};
+static_assert(ARRAY_COUNT(RefreshTypeTable) == ARRAY_COUNT(RefreshTypes));
 
 static VOID VisitRefreshRecord(VOID *Context, const SMBIOS_RECORD *Record) {
-  for (UINTN Index = 0; Index < ARRAY_COUNT(RefreshTypeTable); Index++) {
-    if (RefreshTypeTable[Index].Type == SmbiosRecordType(Record)) {
-      RefreshTypeTable[Index].Action((SYSINFO_REFRESH *)Context, Record);
+  for (UINTN Index = 0; Index < ARRAY_COUNT(RefreshTypes); Index++) {
+    if (RefreshTypes[Index] == SmbiosRecordType(Record)) {
+      RefreshTypeTable[Index]((SYSINFO_REFRESH *)Context, Record);
       return;
     }
   }
