@@ -71,3 +71,11 @@ silence_false_positive(
           emulator/screen/SetupDraw.cpp
           emulator/screen/SetupOverlay.cpp
           emulator/screen/SetupSession.cpp)
+
+# memcpy of a std::u16string's Text.size() * 2 bytes into a vector made one
+# unit longer (tests/lib/FakeVariableStore.h, PutText): for a string built
+# as u16string(249, u'F'), g++ 12 at -O2 takes the length for 2^64 - 2
+# (-Wstringop-overflow).
+silence_false_positive(
+  WARNINGS stringop-overflow
+  SOURCES tests/sysinfo/RefreshLookupCacheTest.cpp)
