@@ -4,6 +4,7 @@
 #include "actions/ExtendedCmos.h"
 #include "actions/QuestionHandlers.h"
 #include "lib/BrowserData.h"
+#include "lib/Protocol.h"
 #include "platform/SetupProtocols.h"
 #include "platform/VendorProtocols.h"
 
@@ -62,9 +63,8 @@ EFI_STATUS EFIAPI OptionRomManagementAction(SETUP_CALLBACK_CONTEXT *Context) {
   if (!HandlerServes(Context, OptionRomManagementQuestions)) {
     return EFI_INVALID_PARAMETER;
   }
-  EXIT_ACTION_PROTOCOL *Exit = NULL;
-  EFI_STATUS Status = gBS->LocateProtocol((EFI_GUID *)&gExitActionProtocolGuid, NULL, (VOID **)&Exit);
-  if (EFI_ERROR(Status) || Exit == NULL || (UINT8)Exit->OptionRomManagement() == 0) {
+  EXIT_ACTION_PROTOCOL *Exit = (EXIT_ACTION_PROTOCOL *)LocateInterface(&gExitActionProtocolGuid);
+  if (Exit == NULL || (UINT8)Exit->OptionRomManagement() == 0) {
     return EFI_SUCCESS;
   }
   for (UINTN Index = 0; Index < ARRAY_COUNT(OptionRomNotes); Index++) {

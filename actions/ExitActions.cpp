@@ -6,6 +6,7 @@
 #include "actions/DefaultsRequest.h"
 #include "actions/QuestionHandlers.h"
 #include "actions/SecurityOptions.h"
+#include "lib/Protocol.h"
 #include "platform/VendorProtocols.h"
 
 namespace {
@@ -53,9 +54,8 @@ EFI_STATUS EFIAPI SaveChangesAction(SETUP_CALLBACK_CONTEXT *Context) {
   if (!HandlerServes(Context, SaveChangesQuestions)) {
     return EFI_INVALID_PARAMETER;
   }
-  EXIT_ACTION_PROTOCOL *Exit = NULL;
-  EFI_STATUS Status = gBS->LocateProtocol((EFI_GUID *)&gExitActionProtocolGuid, NULL, (VOID **)&Exit);
-  if (!EFI_ERROR(Status) && Exit != NULL && (UINT8)Exit->SaveAndExit(Exit) != 0) {
+  EXIT_ACTION_PROTOCOL *Exit = (EXIT_ACTION_PROTOCOL *)LocateInterface(&gExitActionProtocolGuid);
+  if (Exit != NULL && (UINT8)Exit->SaveAndExit(Exit) != 0) {
     ColdRestart();
   }
   return EFI_SUCCESS;

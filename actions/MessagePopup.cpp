@@ -3,15 +3,15 @@
 
 #include "lib/HiiStrings.h"
 #include "lib/Pool.h"
+#include "lib/Protocol.h"
 #include "startup/Setup.h"
 
 MODULE_STATE static SETUP_POPUP_PROTOCOL *SetupPopup;
 
 EFI_STATUS LocateSetupPopup(SETUP_POPUP_PROTOCOL **Popup) {
   if (SetupPopup == NULL) {
-    SETUP_POPUP_PROTOCOL *Found = NULL;
-    EFI_STATUS Status = gBS->LocateProtocol((EFI_GUID *)&gSetupPopupProtocolGuid, NULL, (VOID **)&Found);
-    if (EFI_ERROR(Status) || Found == NULL) {
+    SETUP_POPUP_PROTOCOL *Found = (SETUP_POPUP_PROTOCOL *)LocateInterface(&gSetupPopupProtocolGuid);
+    if (Found == NULL) {
       *Popup = NULL;
       return EFI_NOT_FOUND;
     }

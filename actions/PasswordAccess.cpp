@@ -4,6 +4,7 @@
 #include "lib/HiiStrings.h"
 #include "lib/Memory.h"
 #include "lib/Pool.h"
+#include "lib/Protocol.h"
 #include "startup/Setup.h"
 
 // Handed to every LookupPassword; the service may use it, the driver
@@ -65,10 +66,9 @@ VOID WipeTypedPassword(TYPED_PASSWORD *Entry) {
 }
 
 VOID NotifyPasswordPresence(const CHAR16 *Name, BOOLEAN Present) {
-  PASSWORD_PRESENCE_NOTIFY_PROTOCOL *Notify = NULL;
-  EFI_STATUS Status =
-      gBS->LocateProtocol((EFI_GUID *)&gPasswordPresenceNotifyProtocolGuid, NULL, (VOID **)&Notify);
-  if (!EFI_ERROR(Status) && Notify != NULL) {
+  PASSWORD_PRESENCE_NOTIFY_PROTOCOL *Notify =
+      (PASSWORD_PRESENCE_NOTIFY_PROTOCOL *)LocateInterface(&gPasswordPresenceNotifyProtocolGuid);
+  if (Notify != NULL) {
     Notify->PasswordPresenceChanged(Name, Present);
   }
 }

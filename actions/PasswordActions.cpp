@@ -122,24 +122,16 @@ EFI_STATUS StoreNewPassword(PASSWORD_SERVICE_PROTOCOL *Service, PASSWORD_DIALOG_
   return Status;
 }
 
-EFI_STATUS CreatePassword(const PASSWORD_TEXTS &Texts) {
-  PASSWORD_SERVICE_PROTOCOL *Service = NULL;
-  PASSWORD_DIALOG_PROTOCOL *Dialog = NULL;
-  EFI_STATUS Status = PreparePasswordChange(&Service, &Dialog);
-  if (EFI_ERROR(Status)) {
-    return Status;
-  }
-  CHAR16 *Title = FetchHiiStringWithFallback(SetupStringsHiiHandle, Texts.CreateTitle);
+// A new password is only set while none is stored.
+EFI_STATUS CreateWhenAbsent(PASSWORD_SERVICE_PROTOCOL *Service, PASSWORD_DIALOG_PROTOCOL *Dialog,
+                            const PASSWORD_TEXTS &Texts, const CHAR16 *Title) {
   UINT64 Handle = 0;
   UINTN Count = 0;
-  Status = LookupStoredPassword(Service, Texts.Name, &Handle, &Count);
+  const EFI_STATUS Status = LookupStoredPassword(Service, Texts.Name, &Handle, &Count);
   if (Status != EFI_NOT_FOUND || Count != 0) {
-    Status = EFI_ALREADY_STARTED;
-  } else {
-    Status = StoreNewPassword(Service, Dialog, Texts, Title);
+    return EFI_ALREADY_STARTED;
   }
-  PoolFreeAndClear(&Title);
-  return Status;
+  return StoreNewPassword(Service, Dialog, Texts, Title);
 }
 
 // The new entries of a change, once the old password has been verified:
@@ -215,15 +207,22 @@ EFI_STATUS ChangeWithOldPassword(PASSWORD_SERVICE_PROTOCOL *Service, PASSWORD_DI
   return Status;
 }
 
-EFI_STATUS ChangePassword(const PASSWORD_TEXTS &Texts) {
+// What a create or a change does once the service and the dialog are found
+// and its title is fetched.
+using PASSWORD_STEP = EFI_STATUS (*)(PASSWORD_SERVICE_PROTOCOL *Service, PASSWORD_DIALOG_PROTOCOL *Dialog,
+                                     const PASSWORD_TEXTS &Texts, const CHAR16 *Title);
+
+// The frame of both dialogs: the protocols located, the title fetched
+// under TitleId, the step run and the title freed again.
+EFI_STATUS RunPasswordStep(const PASSWORD_TEXTS &Texts, EFI_STRING_ID TitleId, PASSWORD_STEP Step) {
   PASSWORD_SERVICE_PROTOCOL *Service = NULL;
   PASSWORD_DIALOG_PROTOCOL *Dialog = NULL;
   EFI_STATUS Status = PreparePasswordChange(&Service, &Dialog);
   if (EFI_ERROR(Status)) {
     return Status;
   }
-  CHAR16 *Title = FetchHiiStringWithFallback(SetupStringsHiiHandle, Texts.ChangeTitle);
-  Status = ChangeWithOldPassword(Service, Dialog, Texts, Title);
+  CHAR16 *Title = FetchHiiStringWithFallback(SetupStringsHiiHandle, TitleId);
+  Status = Step(Service, Dialog, Texts, Title);
   PoolFreeAndClear(&Title);
   return Status;
 }
@@ -254,12 +253,14 @@ EFI_STATUS EFIAPI CreatePasswordAction(SETUP_CALLBACK_CONTEXT *Context) {
   if (ClearPasswordJumperCheck() != EFI_SUCCESS) {
     return EFI_INVALID_PARAMETER;
   }
-  return CreatePassword(Context->QuestionId == QUESTION_ID_CREATE_ADMIN_PASSWORD ? AdminTexts : PowerOnTexts);
+  const PASSWORD_TEXTS &Texts = Context->QuestionId == QUESTION_ID_CREATE_ADMIN_PASSWORD ? AdminTexts : PowerOnTexts;
+  return RunPasswordStep(Texts, Texts.CreateTitle, CreateWhenAbsent);
 }
 
 EFI_STATUS EFIAPI ChangePasswordAction(SETUP_CALLBACK_CONTEXT *Context) {
   if (!HandlerServes(Context, ChangeQuestions)) {
     return EFI_INVALID_PARAMETER;
   }
-  return ChangePassword(Context->QuestionId == QUESTION_ID_CHANGE_ADMIN_PASSWORD ? AdminTexts : PowerOnTexts);
+  const PASSWORD_TEXTS &Texts = Context->QuestionId == QUESTION_ID_CHANGE_ADMIN_PASSWORD ? AdminTexts : PowerOnTexts;
+  return RunPasswordStep(Texts, Texts.ChangeTitle, ChangeWithOldPassword);
 }

@@ -3,6 +3,7 @@
 
 #include "lib/BrowserData.h"
 #include "lib/Pool.h"
+#include "lib/Protocol.h"
 #include "lib/Variable.h"
 #include "platform/VendorProtocols.h"
 #include "startup/Setup.h"
@@ -12,9 +13,8 @@
 #define SECURITY_STATE_BEFORE_RELOAD 1
 
 VOID UpdateSecurityOptions(BOOLEAN Keep) {
-  PASSWORD_SERVICE_PROTOCOL *Service = NULL;
-  EFI_STATUS Status = gBS->LocateProtocol((EFI_GUID *)&gPasswordServiceProtocolGuid, NULL, (VOID **)&Service);
-  if (EFI_ERROR(Status) || Service == NULL) {
+  PASSWORD_SERVICE_PROTOCOL *Service = (PASSWORD_SERVICE_PROTOCOL *)LocateInterface(&gPasswordServiceProtocolGuid);
+  if (Service == NULL) {
     return;
   }
   const UINT8 Before = ReadSecurityStateByte();

@@ -8,6 +8,7 @@
 #include "lib/DriverBindings.h"
 #include "lib/Pool.h"
 #include "lib/Print.h"
+#include "lib/Protocol.h"
 #include "lib/Ucs2String.h"
 #include "platform/FormBrowser2.h"
 
@@ -25,8 +26,8 @@ BOOLEAN BindFormBrowser2() {
   if (FormBrowser2 != NULL) {
     return TRUE;
   }
-  VOID *Interface = NULL;
-  if (EFI_ERROR(gBS->LocateProtocol(&gEfiFormBrowser2ProtocolGuid, NULL, &Interface)) || Interface == NULL) {
+  VOID *Interface = LocateInterface(&gEfiFormBrowser2ProtocolGuid);
+  if (Interface == NULL) {
     return FALSE;
   }
   FormBrowser2 = static_cast<EFI_FORM_BROWSER2_PROTOCOL *>(Interface);

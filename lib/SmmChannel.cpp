@@ -3,6 +3,7 @@
 
 #include "lib/DriverBindings.h"
 #include "lib/Memory.h"
+#include "lib/Protocol.h"
 #include "lib/Ucs2String.h"
 
 MODULE_STATE static EFI_SMM_COMMUNICATION_PROTOCOL *SmmCommunication;
@@ -27,10 +28,8 @@ EFI_STATUS BindSmmCommunication(EFI_SMM_COMMUNICATION_PROTOCOL **Interface) {
     return EFI_INVALID_PARAMETER;
   }
   if (SmmCommunication == NULL) {
-    VOID *Located = NULL;
-    if (!EFI_ERROR(gBS->LocateProtocol(&gEfiSmmCommunicationProtocolGuid, NULL, &Located))) {
-      SmmCommunication = static_cast<EFI_SMM_COMMUNICATION_PROTOCOL *>(Located);
-    }
+    SmmCommunication =
+        static_cast<EFI_SMM_COMMUNICATION_PROTOCOL *>(LocateInterface(&gEfiSmmCommunicationProtocolGuid));
   }
   *Interface = SmmCommunication;
   return SmmCommunication == NULL ? EFI_NOT_FOUND : EFI_SUCCESS;

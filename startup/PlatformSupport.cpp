@@ -3,6 +3,7 @@
 // with two bytes refreshed at the end of DXE.
 #include "lib/Memory.h"
 #include "lib/Pool.h"
+#include "lib/Protocol.h"
 #include "lib/SmmChannel.h"
 #include "lib/Variable.h"
 #include "platform/VendorProtocols.h"
@@ -66,10 +67,7 @@ EFI_STATUS ReadPlatformInfoBlock(UINT8 *Block) {
     return EFI_INVALID_PARAMETER;
   }
   if (PlatformInfoBlock == NULL) {
-    VOID *Interface = NULL;
-    if (!EFI_ERROR(gBS->LocateProtocol(&gPlatformInfoBlockProtocolGuid, NULL, &Interface))) {
-      PlatformInfoBlock = static_cast<PLATFORM_INFO_BLOCK_PROTOCOL *>(Interface);
-    }
+    PlatformInfoBlock = static_cast<PLATFORM_INFO_BLOCK_PROTOCOL *>(LocateInterface(&gPlatformInfoBlockProtocolGuid));
   }
   if (PlatformInfoBlock == NULL) {
     return EFI_NOT_FOUND;

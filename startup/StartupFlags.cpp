@@ -1,6 +1,7 @@
 // The start-up flag variables other than PlatformSupport: zeros with a few
 // bytes set from HddOptions and the platform's security state.
 #include "lib/Pool.h"
+#include "lib/Protocol.h"
 #include "lib/Variable.h"
 #include "platform/VendorProtocols.h"
 #include "startup/Setup.h"
@@ -92,8 +93,8 @@ VOID WriteDisplayVariables() {
 }  // namespace
 
 UINT8 ReadSecurityStateByte() {
-  VOID *Interface = NULL;
-  if (EFI_ERROR(gBS->LocateProtocol(&gSecurityStateProtocolGuid, NULL, &Interface)) || Interface == NULL) {
+  VOID *Interface = LocateInterface(&gSecurityStateProtocolGuid);
+  if (Interface == NULL) {
     return 0;
   }
   return (UINT8)(static_cast<SECURITY_STATE_PROTOCOL *>(Interface)->GetSecurityState() & 0xFF);

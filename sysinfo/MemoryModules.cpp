@@ -7,6 +7,7 @@
 #include "lib/Memory.h"
 #include "lib/Pool.h"
 #include "lib/Print.h"
+#include "lib/Protocol.h"
 #include "lib/Ucs2String.h"
 #include "platform/SetupProtocols.h"
 #include "startup/Setup.h"
@@ -150,8 +151,8 @@ VOID RefreshMemoryModuleInfo(INFO_STRING_PROTOCOL *InfoString) {
   if (Walk.SlotSizes == NULL) {
     return;
   }
-  EFI_SMBIOS_PROTOCOL *Smbios = NULL;
-  if (!EFI_ERROR(gBS->LocateProtocol(&gEfiSmbiosProtocolGuid, NULL, (VOID **)&Smbios)) && Smbios != NULL) {
+  EFI_SMBIOS_PROTOCOL *Smbios = (EFI_SMBIOS_PROTOCOL *)LocateInterface(&gEfiSmbiosProtocolGuid);
+  if (Smbios != NULL) {
     WalkSmbiosRecords(Smbios, VisitMemoryRecord, &Walk);
   }
   PoolFreeAndClear(&Walk.SlotSizes);

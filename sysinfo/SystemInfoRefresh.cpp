@@ -5,6 +5,7 @@
 
 #include "lib/HiiStrings.h"
 #include "lib/Memory.h"
+#include "lib/Protocol.h"
 #include "platform/SetupProtocols.h"
 #include "startup/Setup.h"
 #include "sysinfo/MemoryModules.h"
@@ -59,11 +60,10 @@ static VOID RefreshSystemInfo(EFI_SMBIOS_PROTOCOL *Smbios, INFO_STRING_PROTOCOL 
 }
 
 VOID EFIAPI SystemInfoRefresh(EFI_EVENT Event, VOID *Context) {
-  EFI_SMBIOS_PROTOCOL *Smbios = NULL;
+  EFI_SMBIOS_PROTOCOL *Smbios = (EFI_SMBIOS_PROTOCOL *)LocateInterface(&gEfiSmbiosProtocolGuid);
   INFO_STRING_PROTOCOL *InfoString = NULL;
-  if (!EFI_ERROR(gBS->LocateProtocol(&gEfiSmbiosProtocolGuid, NULL, (VOID **)&Smbios)) && Smbios != NULL &&
-      !EFI_ERROR(gBS->LocateProtocol(&gInfoStringProtocolGuid, NULL, (VOID **)&InfoString)) &&
-      InfoString != NULL) {
+  if (Smbios != NULL &&
+      (InfoString = (INFO_STRING_PROTOCOL *)LocateInterface(&gInfoStringProtocolGuid)) != NULL) {
     // Every line the refresh writes is found through the package lists'
     // GUIDs, which do not change while it runs: they are read once.
     HiiHandleCacheBegin();
