@@ -61,12 +61,9 @@ file(GLOB UEFI_RUNTIME_SOURCES CONFIGURE_DEPENDS ${UEFI_RUNTIME_DIR}/*.cpp)
 # pages in memory (lld-link's default section alignment, which it warns
 # about when given explicitly outside /driver) and to 512 bytes in the
 # file. The image keeps its base relocations (dynamicbase) so that the
-# loader can place it anywhere. The constants share one section with the
-# writable data (/merge): a section fewer saves its padding to a file block,
-# and with three sections the headers fit in one block too. The image
-# format test checks all of it.
+# loader can place it anywhere. The image format test checks all of it.
 set(UEFI_LINK_FLAGS /nologo /nodefaultlib /machine:x64 /dynamicbase /filealign:512
-    /opt:ref /merge:.rdata=.data /Brepro /debug:none)
+    /opt:ref /Brepro /debug:none)
 
 # The object path of SOURCE (absolute) for image NAME: the source's path
 # below the source or build tree, so that sources of one name in two
