@@ -13,32 +13,20 @@
 #include <sstream>
 #include <string>
 
+#include "tests/emulator/program/SetupsimRun.h"
+
 namespace {
 
-const std::filesystem::path kProgram = SETUP_BINARY_DIR "/bin/setupsim";
-
-struct ProgramRun {
-  int Exit = -1;
-  std::string Out;
-  std::string Err;
-};
-
-std::string Slurp(const std::filesystem::path &Path) {
-  std::ifstream In(Path);
-  std::stringstream Text;
-  Text << In.rdbuf();
-  return Text.str();
-}
+using setupsim_test::kProgram;
+using setupsim_test::ProgramRun;
+using setupsim_test::RunSetupsim;
 
 // Runs setupsim without NVRAM, Arguments already quoted for the shell.
 ProgramRun Setupsim(const std::string &Arguments) {
   const std::filesystem::path Dir =
       std::filesystem::temp_directory_path() / ("setupsim-dump-" + std::to_string(getpid()));
   std::filesystem::create_directories(Dir);
-  const std::string Command =
-      kProgram.string() + " --no-nvram " + Arguments + " >" + (Dir / "out").string() + " 2>" + (Dir / "err").string();
-  int Status = std::system(Command.c_str());
-  ProgramRun Result{WIFEXITED(Status) ? WEXITSTATUS(Status) : -1, Slurp(Dir / "out"), Slurp(Dir / "err")};
+  ProgramRun Result = RunSetupsim("", "--no-nvram " + Arguments, Dir);
   std::filesystem::remove_all(Dir);
   return Result;
 }

@@ -14,24 +14,14 @@
 #include <sstream>
 #include <string>
 
+#include "tests/emulator/program/SetupsimRun.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path kProgram = SETUP_BINARY_DIR "/bin/setupsim";
-
-struct ProgramRun {
-  int Exit = -1;  // 124: killed by the time limit
-  std::string Out;
-  std::string Err;
-};
-
-std::string Slurp(const fs::path &Path) {
-  std::ifstream In(Path);
-  std::stringstream Text;
-  Text << In.rdbuf();
-  return Text.str();
-}
+using setupsim_test::kProgram;
+using setupsim_test::ProgramRun;
+using setupsim_test::RunSetupsim;
 
 enum class Kind { Directory, Fifo, Device, TooLarge, Unreadable, UnderAFile };
 
@@ -124,10 +114,7 @@ class SetupsimInputFiles : public ::testing::Test {
   }
 
   ProgramRun Run(const std::string &Arguments) {
-    const std::string Command = "HOME=" + Dir_.string() + " timeout 60 " + kProgram.string() + " " + Arguments +
-                                " >" + (Dir_ / "out").string() + " 2>" + (Dir_ / "err").string();
-    int Status = std::system(Command.c_str());
-    return {WIFEXITED(Status) ? WEXITSTATUS(Status) : -1, Slurp(Dir_ / "out"), Slurp(Dir_ / "err")};
+    return RunSetupsim("HOME=" + Dir_.string() + " timeout 60 ", Arguments, Dir_);
   }
 
   fs::path Dir_;

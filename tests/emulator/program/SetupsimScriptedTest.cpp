@@ -15,22 +15,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/emulator/program/SetupsimRun.h"
+
 namespace {
 
-const std::filesystem::path kProgram = SETUP_BINARY_DIR "/bin/setupsim";
-
-struct ProgramRun {
-  int Exit = -1;
-  std::string Out;
-  std::string Err;
-};
-
-std::string Slurp(const std::filesystem::path &Path) {
-  std::ifstream In(Path);
-  std::stringstream Text;
-  Text << In.rdbuf();
-  return Text.str();
-}
+using setupsim_test::kProgram;
+using setupsim_test::ProgramRun;
+using setupsim_test::RunSetupsim;
+using setupsim_test::Slurp;
 
 class SetupsimScripted : public ::testing::Test {
  protected:
@@ -46,10 +38,7 @@ class SetupsimScripted : public ::testing::Test {
 
   // Arguments already quoted for the shell; NVRAM in the test's directory.
   ProgramRun Setupsim(const std::string &Arguments) {
-    const std::string Command = kProgram.string() + " --nvram " + (Dir_ / "nvram.bin").string() + " " + Arguments +
-                                " >" + (Dir_ / "out").string() + " 2>" + (Dir_ / "err").string();
-    int Status = std::system(Command.c_str());
-    return {WIFEXITED(Status) ? WEXITSTATUS(Status) : -1, Slurp(Dir_ / "out"), Slurp(Dir_ / "err")};
+    return RunSetupsim("", "--nvram " + (Dir_ / "nvram.bin").string() + " " + Arguments, Dir_);
   }
 
   std::filesystem::path Dir_;
