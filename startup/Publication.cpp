@@ -19,8 +19,11 @@ static const UINT8 FormSetDevicePathTemplate[24] = {
 };
 #define FORMSET_DEVICE_PATH_GUID_OFFSET 4
 
-MODULE_STATE static SETUP_FORMSET_HANDLE_PROTOCOL FormSetHandleInterface = {GetFormSetHiiHandle};
-MODULE_STATE static SETUP_STRING_LOOKUP_PROTOCOL StringLookupInterface = {LookupSetupString};
+// The two lookup interfaces start empty and get their functions just before
+// they are installed, so that the image's data section holds no
+// initialised bytes.
+MODULE_STATE static SETUP_FORMSET_HANDLE_PROTOCOL FormSetHandleInterface;
+MODULE_STATE static SETUP_STRING_LOOKUP_PROTOCOL StringLookupInterface;
 
 // Publishes form set Index: its handle with device path and Config Access
 // instance, then its package list.
@@ -72,6 +75,8 @@ EFI_STATUS SetupMainInitialisation() {
 
   SetupStringsHiiHandle = RegisterPackageList(&gSetupStringsPackageListGuid, NULL, SetupStringBlock, NULL);
 
+  FormSetHandleInterface = {GetFormSetHiiHandle};
+  StringLookupInterface = {LookupSetupString};
   EFI_HANDLE LookupHandle = NULL;
   gBS->InstallMultipleProtocolInterfaces(&LookupHandle, &gSetupFormSetHandleProtocolGuid,
                                          &FormSetHandleInterface, &gSetupStringLookupProtocolGuid,
