@@ -4,6 +4,7 @@
 // store here; the browser saves the records later through RouteConfig.
 #include "actions/Popups.h"
 #include "actions/QuestionHandlers.h"
+#include "config_access/StoreNames.h"
 #include "lib/BrowserData.h"
 #include "lib/HiiStrings.h"
 #include "lib/Pool.h"
@@ -16,31 +17,48 @@ namespace {
 #define STRING_ID_FEATURE_BYTE 925
 #define STRING_ID_FEATURE_BYTE_CRC_FAILED 741
 
-// One text field of an identity record: where it lies, its capacity in
-// characters (terminator included), the prompt of its dialog and whether
-// the dialog tells how to clear it. The pointers lead, so that the 16-bit
-// members pack behind them.
-struct IDENTITY_FIELD {
-  const CHAR16 *Record;
+// An identity record: its store name, the store's GUID and its size in
+// bytes.
+struct IDENTITY_RECORD {
+  const CHAR16 *Name;
   const EFI_GUID *Guid;
+  UINT16 Size;
+};
+
+// The rows of IdentityRecords, in order.
+enum : UINT8 { RECORD_FACTORY_CONFIG, RECORD_BUILD_ID, RECORD_MUD, RECORD_TAGS };
+
+const IDENTITY_RECORD IdentityRecords[] = {
+    {FactoryConfigStoreName, &gFactoryVariableGuid, 500},
+    {BuildIdStoreName, &gFactoryVariableGuid, 112},
+    {u"KQ_MUD", &gFactoryVariableGuid, 390},
+    {u"KQ_TAGS", &gSetupVariableGuid, 324},
+};
+
+// One text field of an identity record: the record it lies in, where in
+// it, its capacity in characters (terminator included), the prompt of its
+// dialog and whether the dialog tells how to clear it. The record is
+// named by its row in IdentityRecords, so that the nine fields share the
+// four records' pointers.
+struct IDENTITY_FIELD {
   EFI_QUESTION_ID QuestionId;
-  UINT16 RecordSize;
   UINT16 Offset;
   UINT16 FieldChars;
   EFI_STRING_ID Prompt;
+  UINT8 Record;
   BOOLEAN ShowClearHint;
 };
 
 const IDENTITY_FIELD IdentityFields[] = {
-    {u"FactoryConfig", &gFactoryVariableGuid, QUESTION_ID_FEATURE_BYTE, 500, 0, 250, 925, FALSE},
-    {u"BuildId", &gFactoryVariableGuid, QUESTION_ID_BUILD_ID, 112, 0, 55, 819, TRUE},
-    {u"KQ_MUD", &gFactoryVariableGuid, QUESTION_ID_SERIAL_NUMBER, 390, 0, 33, 874, TRUE},
-    {u"KQ_MUD", &gFactoryVariableGuid, QUESTION_ID_SKU_NUMBER, 390, 66, 49, 827, TRUE},
-    {u"KQ_MUD", &gFactoryVariableGuid, QUESTION_ID_PRODUCT_FAMILY, 390, 164, 49, 969, TRUE},
-    {u"KQ_MUD", &gFactoryVariableGuid, QUESTION_ID_BOARD_CT_NUMBER, 390, 262, 15, 825, TRUE},
-    {u"KQ_MUD", &gFactoryVariableGuid, QUESTION_ID_PRODUCT_NAME, 390, 292, 41, 865, TRUE},
-    {u"KQ_TAGS", &gSetupVariableGuid, QUESTION_ID_ASSET_TRACKING_NUMBER, 324, 0, 81, 967, TRUE},
-    {u"KQ_TAGS", &gSetupVariableGuid, QUESTION_ID_OWNERSHIP_TAG, 324, 162, 81, 968, TRUE},
+    {QUESTION_ID_FEATURE_BYTE, 0, 250, 925, RECORD_FACTORY_CONFIG, FALSE},
+    {QUESTION_ID_BUILD_ID, 0, 55, 819, RECORD_BUILD_ID, TRUE},
+    {QUESTION_ID_SERIAL_NUMBER, 0, 33, 874, RECORD_MUD, TRUE},
+    {QUESTION_ID_SKU_NUMBER, 66, 49, 827, RECORD_MUD, TRUE},
+    {QUESTION_ID_PRODUCT_FAMILY, 164, 49, 969, RECORD_MUD, TRUE},
+    {QUESTION_ID_BOARD_CT_NUMBER, 262, 15, 825, RECORD_MUD, TRUE},
+    {QUESTION_ID_PRODUCT_NAME, 292, 41, 865, RECORD_MUD, TRUE},
+    {QUESTION_ID_ASSET_TRACKING_NUMBER, 0, 81, 967, RECORD_TAGS, TRUE},
+    {QUESTION_ID_OWNERSHIP_TAG, 162, 81, 968, RECORD_TAGS, TRUE},
 };
 
 constexpr EFI_QUESTION_ID SystemIdQuestions[] = {QUESTION_ID_ASSET_TRACKING_NUMBER, QUESTION_ID_OWNERSHIP_TAG};
@@ -79,13 +97,14 @@ EFI_STATUS CheckFeatureByte(CHAR16 *Record) {
 // that a field that fills the end of the record stays a terminated text
 // for the SMM handler.
 EFI_STATUS EditRecordField(const IDENTITY_FIELD &Field) {
-  CHAR16 *Record = (CHAR16 *)PoolAllocZeroed((UINTN)Field.RecordSize + sizeof(CHAR16));
+  const IDENTITY_RECORD &Store = IdentityRecords[Field.Record];
+  CHAR16 *Record = (CHAR16 *)PoolAllocZeroed((UINTN)Store.Size + sizeof(CHAR16));
   if (Record == NULL) {
     return EFI_OUT_OF_RESOURCES;
   }
   CHAR16 *Prompt = NULL;
   EFI_STATUS Status = EFI_SUCCESS;
-  if (!GetBrowserBlock(Field.Guid, Field.Record, Field.RecordSize, Record)) {
+  if (!GetBrowserBlock(Store.Guid, Store.Name, Store.Size, Record)) {
     Status = EFI_NOT_FOUND;
   } else {
     Prompt = FetchHiiStringWithFallback(SetupStringsHiiHandle, Field.Prompt);
@@ -95,7 +114,7 @@ EFI_STATUS EditRecordField(const IDENTITY_FIELD &Field) {
     Status = CheckFeatureByte(Record);
   }
   if (!EFI_ERROR(Status)) {
-    Status = SetBrowserBlock(Field.Guid, Field.Record, Field.RecordSize, Record) ? EFI_SUCCESS : EFI_NOT_FOUND;
+    Status = SetBrowserBlock(Store.Guid, Store.Name, Store.Size, Record) ? EFI_SUCCESS : EFI_NOT_FOUND;
   }
   PoolFreeAndClear(&Prompt);
   PoolFreeAndClear(&Record);
