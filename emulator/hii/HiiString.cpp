@@ -179,6 +179,16 @@ HiiString *HiiString::FromProtocol(const EFI_HII_STRING_PROTOCOL *This) {
   return Record->Signature == kRecordSignature ? Record->Self : nullptr;
 }
 
+bool HiiString::PackagesOf(EFI_HII_HANDLE PackageList, Reading Depth, std::vector<StringPackage> *Packages) const {
+  const HiiPackageList *List = Database_.Find(PackageList);
+  if (List == nullptr) {
+    return false;
+  }
+  DropStaleIndexes();
+  *Packages = StringPackagesOf(*List, Depth);
+  return true;
+}
+
 std::vector<std::string> HiiString::Languages(EFI_HII_HANDLE PackageList) const {
   DropStaleIndexes();
   std::vector<std::string> Languages;
@@ -212,12 +222,10 @@ EFI_STATUS HiiString::GetSecondaryLanguages(EFI_HII_HANDLE PackageList, const CH
   if (PackageList == nullptr || PrimaryLanguage == nullptr || BadBuffer(SecondaryLanguages, SecondaryLanguagesSize)) {
     return EFI_INVALID_PARAMETER;
   }
-  const HiiPackageList *List = Database_.Find(PackageList);
-  if (List == nullptr) {
+  std::vector<StringPackage> Packages;
+  if (!PackagesOf(PackageList, Reading::Header, &Packages)) {
     return EFI_NOT_FOUND;
   }
-  DropStaleIndexes();
-  std::vector<StringPackage> Packages = StringPackagesOf(*List, Reading::Header);
   const StringPackage *Package = PackageOf(Packages, PrimaryLanguage);
   if (Package == nullptr) {
     return EFI_INVALID_LANGUAGE;
@@ -231,12 +239,10 @@ EFI_STATUS HiiString::GetString(const CHAR8 *Language, EFI_HII_HANDLE PackageLis
   if (Language == nullptr || PackageList == nullptr || StringId == 0 || BadBuffer(String, StringSize)) {
     return EFI_INVALID_PARAMETER;
   }
-  const HiiPackageList *List = Database_.Find(PackageList);
-  if (List == nullptr) {
+  std::vector<StringPackage> Packages;
+  if (!PackagesOf(PackageList, Reading::Header, &Packages)) {
     return EFI_NOT_FOUND;
   }
-  DropStaleIndexes();
-  std::vector<StringPackage> Packages = StringPackagesOf(*List, Reading::Header);
   const StringPackage *Package = PackageOf(Packages, Language);
   if (Package == nullptr || !Defines(*Package, StringId)) {
     bool Elsewhere = std::any_of(Packages.begin(), Packages.end(),
@@ -278,12 +284,10 @@ EFI_STATUS HiiString::SetString(EFI_HII_HANDLE PackageList, EFI_STRING_ID String
   if (PackageList == nullptr || StringId == 0 || Language == nullptr || String == nullptr) {
     return EFI_INVALID_PARAMETER;
   }
-  const HiiPackageList *List = Database_.Find(PackageList);
-  if (List == nullptr) {
+  std::vector<StringPackage> Packages;
+  if (!PackagesOf(PackageList, Reading::Header, &Packages)) {
     return EFI_NOT_FOUND;
   }
-  DropStaleIndexes();
-  std::vector<StringPackage> Packages = StringPackagesOf(*List, Reading::Header);
   const StringPackage *Package = PackageOf(Packages, Language);
   if (Package == nullptr || !(Defines(*Package, StringId) || IsReserved(PackageList, StringId)) ||
       !Package->Found->Complete) {
@@ -344,12 +348,10 @@ EFI_STATUS HiiString::NewString(EFI_HII_HANDLE PackageList, EFI_STRING_ID *Strin
   if (PackageList == nullptr || StringId == nullptr || Language == nullptr || String == nullptr) {
     return EFI_INVALID_PARAMETER;
   }
-  const HiiPackageList *List = Database_.Find(PackageList);
-  if (List == nullptr) {
+  std::vector<StringPackage> Packages;
+  if (!PackagesOf(PackageList, Reading::Blocks, &Packages)) {
     return EFI_NOT_FOUND;
   }
-  DropStaleIndexes();
-  std::vector<StringPackage> Packages = StringPackagesOf(*List, Reading::Blocks);
   EFI_STRING_ID Last = 0;
   for (const StringPackage &Package : Packages) {
     Last = std::max(Last, Package.View().LastId());

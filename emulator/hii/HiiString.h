@@ -105,6 +105,9 @@ class HiiString {
 
   bool IsReserved(EFI_HII_HANDLE PackageList, EFI_STRING_ID StringId) const;
   std::vector<StringPackage> StringPackagesOf(const HiiPackageList &List, Reading Depth) const;
+  // The string packages of PackageList, read to Depth; false for a handle
+  // the database doesn't know.
+  bool PackagesOf(EFI_HII_HANDLE PackageList, Reading Depth, std::vector<StringPackage> *Packages) const;
   const PackageIndex &IndexOf(const HiiPackage &Package) const;
   void DropStaleIndexes() const;
   void UpdateIndex(UINT64 OldSerial, const HiiPackage &Edited, size_t BlockIndex, size_t ReplacementSize) const;

@@ -39,13 +39,9 @@ def main(argv):
     if arguments.serial_log:
         with open(arguments.serial_log, "w") as file:
             file.write(serial)
-    lines = [line.strip() for line in serial.replace("\r", "").split("\n") if line.strip()]
-    passed = failed = 0
-
-    def expect(condition, what, detail=""):
-        nonlocal passed, failed
-        print(("ok: " if condition else "FAIL: ") + what + ("" if condition or not detail else f": {detail}"))
-        passed, failed = passed + (1 if condition else 0), failed + (0 if condition else 1)
+    lines = run_ovmf.console_lines(serial)
+    checks = run_ovmf.Checks()
+    expect = checks.expect
 
     steps = [line for line in lines if line.startswith(("LOADER", "COMPANION"))]
     for want in ("LOADER VOLUME SetupVolume.fv 0x0", "LOADER DISPATCH 0x0", "COMPANION TEXT-MODE 0x0",
@@ -69,10 +65,10 @@ def main(argv):
            "the probe ran to its end without a failed call")
     expect(not any(line.startswith(run_ovmf.EXCEPTION_MARK) for line in lines), "no processor exception")
     expect(ended and "LOADER DONE" in lines, "the loader powered the machine off")
-    if failed:
+    if checks.failed:
         print("--- serial console:\n" + "\n".join(lines) + (f"\n--- qemu:\n{output}" if output.strip() else ""))
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    print(f"{checks.passed} passed, {checks.failed} failed")
+    return 1 if checks.failed else 0
 
 
 if __name__ == "__main__":

@@ -25,7 +25,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run_ovmf  # noqa: E402
 
 DEVICE_PATH_PACKAGE = 0x08
-ESCAPE = re.compile(r"\x1b\[[0-9;?=]*[A-Za-z]")
 
 
 class PackageList:
@@ -69,23 +68,8 @@ def parse_report(lines):
     return lists
 
 
-def console_lines(serial):
-    """The console text as lines, without terminal escapes and carriage returns."""
-    return [line.strip() for line in ESCAPE.sub("", serial).replace("\r", "\n").split("\n") if line.strip()]
-
-
-class Checks:
-    def __init__(self):
-        self.failed = 0
-        self.passed = 0
-
-    def expect(self, condition, what, detail=""):
-        if condition:
-            self.passed += 1
-            print(f"ok: {what}")
-        else:
-            self.failed += 1
-            print(f"FAIL: {what}{': ' + detail if detail else ''}")
+console_lines = run_ovmf.console_lines
+Checks = run_ovmf.Checks
 
 
 def check_boot(checks, lines, ended, volume):

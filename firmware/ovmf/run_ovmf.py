@@ -17,6 +17,7 @@ dump on the console), 77 when QEMU or OVMF is not installed.
 """
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -69,6 +70,30 @@ def qemu_command(disk, variables, serial, extra=(), code=OVMF_CODE, machine="q35
         "-display", "none", "-monitor", "none", "-serial", f"file:{serial}",
         "-no-reboot", "-net", "none",
     ] + list(extra)
+
+
+ESCAPE = re.compile(r"\x1b\[[0-9;?=]*[A-Za-z]")
+
+
+def console_lines(serial):
+    """The console text as lines, without terminal escapes and carriage returns."""
+    return [line.strip() for line in ESCAPE.sub("", serial).replace("\r", "\n").split("\n") if line.strip()]
+
+
+class Checks:
+    """The ok/FAIL lines of a check script, counted."""
+
+    def __init__(self):
+        self.failed = 0
+        self.passed = 0
+
+    def expect(self, condition, what, detail=""):
+        if condition:
+            self.passed += 1
+            print(f"ok: {what}")
+        else:
+            self.failed += 1
+            print(f"FAIL: {what}{': ' + detail if detail else ''}")
 
 
 def read_text(path):
