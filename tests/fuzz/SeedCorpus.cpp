@@ -2,8 +2,11 @@
 // DIR/<target>/, made from the real content and the default notebook: the
 // requests the form browser sends and the answers its driver gives, its SMBIOS table and
 // records, its NVRAM contents, its profile, the package lists it
-// publishes and the SMM messages its driver sends.
+// publishes (as packages and as whole exported lists), the identity
+// fields it holds and the SMM messages its driver sends.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,7 +16,9 @@
 
 #include "emulator/hii/ConfigRouting.h"
 #include "emulator/runtime/NvramFile.h"
+#include "lib/DriverBindings.h"
 #include "lib/SmmChannel.h"
+#include "platform/SetupProtocols.h"
 #include "tests/endtoend/BrowserRequests.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -126,6 +131,117 @@ void AddPackages(emu::Machine &Machine, SeedWriter &Seeds) {
   }
 }
 
+// A package list of Packages under Guid, with its end package.
+Bytes PackageList(const EFI_GUID &Guid, const Bytes &Packages) {
+  Bytes Export(sizeof(EFI_HII_PACKAGE_LIST_HEADER), 0);
+  std::memcpy(Export.data(), &Guid, sizeof(EFI_GUID));
+  Export.insert(Export.end(), Packages.begin(), Packages.end());
+  Export.insert(Export.end(), {4, 0, 0, EFI_HII_PACKAGE_END});
+  const uint32_t Length = (uint32_t)Export.size();
+  std::memcpy(Export.data() + sizeof(EFI_GUID), &Length, sizeof(Length));
+  return Export;
+}
+
+Bytes FormsPackage(const Bytes &Ifr) {
+  const uint32_t Length = (uint32_t)(Ifr.size() + 4);
+  Bytes Package{(uint8_t)Length, (uint8_t)(Length >> 8), (uint8_t)(Length >> 16), EFI_HII_PACKAGE_FORMS};
+  Package.insert(Package.end(), Ifr.begin(), Ifr.end());
+  return Package;
+}
+
+// The forms IFR cut at opcode boundaries into pieces of about Budget
+// bytes, each after the package's first opcode (its form set): the scan
+// costs what its IFR is long, and whole forms run to 50 KB.
+std::vector<Bytes> IfrPieces(const Bytes &Package, size_t Budget) {
+  std::vector<Bytes> Pieces;
+  Bytes First;
+  Bytes Piece;
+  for (size_t At = 4; At + 2 <= Package.size();) {
+    const size_t Length = Package[At + 1] & 0x7F;
+    if (Length < 2 || Length > Package.size() - At) {
+      break;
+    }
+    const Bytes Op(Package.begin() + (std::ptrdiff_t)At, Package.begin() + (std::ptrdiff_t)(At + Length));
+    if (First.empty()) {
+      First = Op;
+    }
+    if (Piece.size() + Length > Budget) {
+      Pieces.push_back(Piece);
+      Piece = First;
+    }
+    Piece.insert(Piece.end(), Op.begin(), Op.end());
+    At += Length;
+  }
+  Pieces.push_back(Piece);
+  return Pieces;
+}
+
+// The package lists the driver publishes, for the IFR scan of the custom
+// defaults (the first byte 0: no allocation fails): each form set's
+// forms in pieces, and the first piece once more after a GUID package, as
+// the walk meets other packages before the forms.
+void AddExportedLists(emu::Machine &Machine, SeedWriter &Seeds) {
+  for (const emu::HiiPackageList &List : Machine.Hii().PackageLists()) {
+    bool First = true;
+    for (const emu::HiiPackage &Package : List.Packages) {
+      if (Package.Type != EFI_HII_PACKAGE_FORMS) {
+        continue;
+      }
+      for (const Bytes &Piece : IfrPieces(Package.Bytes, 3000)) {
+        const Bytes Forms = FormsPackage(Piece);
+        Seeds.Add("custom_defaults", Prefixed(0, PackageList(List.Guid, Forms)));
+        if (First) {
+          Bytes Both{20, 0, 0, EFI_HII_PACKAGE_TYPE_GUID};
+          Both.insert(Both.end(), (const uint8_t *)&List.Guid, (const uint8_t *)&List.Guid + sizeof(EFI_GUID));
+          Both.insert(Both.end(), Forms.begin(), Forms.end());
+          Seeds.Add("custom_defaults", Prefixed(0, PackageList(List.Guid, Both)));
+          First = false;
+        }
+      }
+    }
+  }
+}
+
+// The identity fields as the notebook holds them (record, offset in
+// bytes, size in characters, clear hint), each with the answers a user
+// gives: new text, enter, escape, a single space; and each field filled
+// to its end with no terminator.
+void AddIdentityFields(emu::Machine &Machine, SeedWriter &Seeds) {
+  const struct {
+    const char16_t *Record;
+    const EFI_GUID *Guid;
+    uint16_t Offset;
+    uint16_t FieldChars;
+    bool Hint;
+  } Fields[] = {
+      {u"FactoryConfig", &gFactoryVariableGuid, 0, 250, false}, {u"BuildId", &gFactoryVariableGuid, 0, 55, true},
+      {u"KQ_MUD", &gFactoryVariableGuid, 0, 33, true},          {u"KQ_MUD", &gFactoryVariableGuid, 66, 49, true},
+      {u"KQ_MUD", &gFactoryVariableGuid, 164, 49, true},        {u"KQ_MUD", &gFactoryVariableGuid, 262, 15, true},
+      {u"KQ_MUD", &gFactoryVariableGuid, 292, 41, true},        {u"KQ_TAGS", &gSetupVariableGuid, 0, 81, true},
+      {u"KQ_TAGS", &gSetupVariableGuid, 162, 81, true},
+  };
+  const std::u16string Answers[] = {u"NEW-VALUE", u"", u"", u" "};
+  for (const auto &Field : Fields) {
+    const emu::Variable *Record = Machine.Variables().Find(Field.Record, *Field.Guid);
+    Bytes Contents(2u * Field.FieldChars, 0);
+    if (Record != nullptr && Record->Data.size() > Field.Offset) {
+      const size_t Take = std::min(Contents.size(), Record->Data.size() - Field.Offset);
+      std::copy_n(Record->Data.begin() + Field.Offset, Take, Contents.begin());
+    }
+    for (uint8_t Kind = 0; Kind < 4; Kind++) {
+      const uint8_t Flags = (uint8_t)((Field.Hint ? 1 : 0) | ((Kind == 3 ? 0 : Kind) << 1));
+      Bytes Seed{Flags, 0, (uint8_t)Field.FieldChars, (uint8_t)(Field.FieldChars >> 8), 0,
+                 (uint8_t)Field.FieldChars, (uint8_t)(Field.FieldChars >> 8)};
+      Seed.insert(Seed.end(), Contents.begin(), Contents.end());
+      const Bytes Typed = Ucs2Bytes(Answers[Kind]);
+      Seed.insert(Seed.end(), Typed.begin(), Typed.end());
+      Seeds.Add("edit_text_popup", Seed);
+    }
+    Seeds.Add("edit_text_popup", {(uint8_t)(8 | (Field.Hint ? 1 : 0) | (1 << 1)), 0, (uint8_t)Field.FieldChars,
+                                  (uint8_t)(Field.FieldChars >> 8), 0, 0, 0});
+  }
+}
+
 // The messages in the form the SMM target takes them (its first byte the
 // case): the platform queries and each identity command with a text.
 void AddSmmMessages(SeedWriter &Seeds) {
@@ -164,6 +280,8 @@ int main(int argc, char **argv) {
   AddNvram(*Machine, Seeds);
   AddProfiles(Seeds);
   AddPackages(*Machine, Seeds);
+  AddExportedLists(*Machine, Seeds);
+  AddIdentityFields(*Machine, Seeds);
   AddSmmMessages(Seeds);
   return 0;
 }
