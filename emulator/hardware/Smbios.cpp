@@ -93,15 +93,22 @@ bool SmbiosService::SetTable(const std::vector<uint8_t> &Table, std::string &Err
   return true;
 }
 
-EFI_HANDLE SmbiosService::Publish(ProtocolDatabase &Protocols, SystemTable &Tables) {
+bool SmbiosService::Republish(SystemTable &Tables) {
   Published_ = Table_;
   std::string Unused;
   SplitSmbiosTable(Published_, Records_, Unused);  // checked by SetTable
   if (Records_.empty()) {
-    return nullptr;
+    return false;
   }
   EntryPoint_ = EntryPoint(Published_.data(), Published_.size());
   Tables.InstallConfigurationTable(&gSmbios3TableGuid, EntryPoint_.data());
+  return true;
+}
+
+EFI_HANDLE SmbiosService::Publish(ProtocolDatabase &Protocols, SystemTable &Tables) {
+  if (!Republish(Tables)) {
+    return nullptr;
+  }
   EFI_HANDLE Handle = nullptr;
   Protocols.InstallProtocolInterface(&Handle, &gEfiSmbiosProtocolGuid, EFI_NATIVE_INTERFACE, Protocol());
   return Handle;

@@ -52,6 +52,12 @@ class SmbiosService {
   // entry point in the configuration table. Returns the handle; a machine
   // without a table has neither protocol nor entry point (null).
   EFI_HANDLE Publish(ProtocolDatabase &Protocols, SystemTable &Tables);
+  // This boot's copy and entry point made anew from the table set since,
+  // the protocol left as it is: for a harness that runs the SMBIOS readers
+  // on many tables within one boot. Records handed out before are gone
+  // with the old copy. False (and nothing published) for a table without
+  // records.
+  bool Republish(SystemTable &Tables);
 
   EFI_SMBIOS_PROTOCOL *Protocol();
   static SmbiosService *FromProtocol(const EFI_SMBIOS_PROTOCOL *This);
