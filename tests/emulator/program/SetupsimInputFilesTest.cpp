@@ -1,14 +1,16 @@
 // The files setupsim opens (the profile, the NVRAM file, the SMBIOS table
 // file and the record files a profile includes), each handed to it as a
 // directory, a FIFO, a device, a file too large for its kind or a path
-// that can't be written: the program refuses it before the boot, naming
-// the file and the reason, and neither hangs nor aborts.
+// that can't be read or written: the program refuses it before the boot,
+// naming the file and the reason, and neither hangs nor aborts. As root,
+// the unreadable cases run the program as nobody.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -113,19 +115,14 @@ class SetupsimInputFiles : public ::testing::Test {
     return Text;
   }
 
-  ProgramRun Run(const std::string &Arguments) {
-    return RunSetupsim("HOME=" + Dir_.string() + " timeout 60 ", Arguments, Dir_);
+  // User is a prefix that runs the program as another user, or empty.
+  ProgramRun Run(const std::string &Arguments, const std::string &User = "") {
+    return RunSetupsim("HOME=" + Dir_.string() + " timeout 60 " + User, Arguments, Dir_);
   }
 
-  fs::path Dir_;
-};
-
-TEST_F(SetupsimInputFiles, EachBadInputIsRefusedByNameBeforeTheBoot) {
-  for (const INPUT_CASE &Case : InputCases) {
+  // The program given the case's bad path: refused by name, before the boot.
+  void ExpectRefused(const INPUT_CASE &Case, const std::string &User = "") {
     SCOPED_TRACE(Case.Name);
-    if (Case.Bad == Kind::Unreadable && ::geteuid() == 0) {
-      continue;  // permissions do not stop root; the other cases still run
-    }
     fs::path Bad = Make(Case);
     std::string Arguments = Substitute(Case.Arguments, '@', Bad.string());
     if (Case.Section != nullptr) {
@@ -134,13 +131,58 @@ TEST_F(SetupsimInputFiles, EachBadInputIsRefusedByNameBeforeTheBoot) {
       Arguments = Substitute(Arguments, '%', Profile.string());
     }
 
-    ProgramRun Result = Run(Arguments);
+    ProgramRun Result = Run(Arguments, User);
 
     EXPECT_EQ(1, Result.Exit) << Result.Err;
     EXPECT_NE(std::string::npos, Result.Err.find(Bad.string() + ": " + Case.Reason)) << Result.Err;
     EXPECT_EQ(std::string::npos, Result.Out.find("Boot 1")) << Result.Out;
     Clear();
     fs::create_directories(Dir_);
+  }
+
+  fs::path Dir_;
+};
+
+// Permissions do not stop root. As root, the program runs as nobody
+// (setpriv, of util-linux), whom they do stop; otherwise as the user
+// running the tests. False, with the reason, when root cannot do so.
+bool UnprivilegedUser(std::string &Prefix, std::string &WhyNot) {
+  Prefix.clear();
+  if (::geteuid() != 0) {
+    return true;
+  }
+  const std::string Setpriv = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+  if (std::system("command -v setpriv >/dev/null 2>&1") != 0) {
+    WhyNot = "the tests run as root and setpriv (util-linux) is not installed to run the program as nobody";
+    return false;
+  }
+  if (std::system((Setpriv + "test -x " + kProgram.string() + " >/dev/null 2>&1").c_str()) != 0) {
+    WhyNot = "the tests run as root and nobody cannot run " + kProgram.string() +
+             " (a directory on its path is closed to other users)";
+    return false;
+  }
+  Prefix = Setpriv;
+  return true;
+}
+
+TEST_F(SetupsimInputFiles, EachBadInputIsRefusedByNameBeforeTheBoot) {
+  for (const INPUT_CASE &Case : InputCases) {
+    if (Case.Bad != Kind::Unreadable) {
+      ExpectRefused(Case);
+    }
+  }
+}
+
+TEST_F(SetupsimInputFiles, EachUnreadableInputIsRefusedByNameBeforeTheBoot) {
+  std::string User;
+  std::string WhyNot;
+  if (!UnprivilegedUser(User, WhyNot)) {
+    GTEST_SKIP() << WhyNot;
+  }
+  for (const INPUT_CASE &Case : InputCases) {
+    if (Case.Bad == Kind::Unreadable) {
+      ExpectRefused(Case, User);
+    }
   }
 }
 
