@@ -1,5 +1,7 @@
 // SetupDefaultsProtocol: applying, saving and restoring the notebook's
-// Setup defaults. Every member takes a DEFAULTS_REQUEST (kind 1, pointing
+// Setup defaults. An adapter over the work the OVMF companion shares
+// (emulator/services/SetupDefaultsService.h: the requests, the default
+// writes, the saved set), with this machine's variables and HII Database. Every member takes a DEFAULTS_REQUEST (kind 1, pointing
 // at a DEFAULTS_CREDENTIAL of kind 4); a null or malformed request gives
 // EFI_INVALID_PARAMETER and changes nothing.
 //
