@@ -234,7 +234,58 @@ BOOLEAN KeepCopy(const DEFAULTS_VARIABLES *Access, CHAR16 *Name, const EFI_GUID 
   return Keep;
 }
 
+const CHAR16 *const ClearedPasswords[] = {u"AdminPW", u"PowerOnPW"};
+constexpr UINTN PasswordRecordSize = 188;
+
+// The handle of the password Name, when one is set.
+BOOLEAN FindPassword(PASSWORD_SERVICE_PROTOCOL *Service, const CHAR16 *Name, UINT64 *Handle) {
+  UINT32 Value = 0;
+  UINTN Size = PasswordRecordSize;
+  UINT8 Record[PasswordRecordSize] = {0};
+  UINTN Count = 0;
+  if (Service->LookupPassword == NULL || Service->LookupPassword(Name, &Value, &Size, Record, &Count) != EFI_SUCCESS ||
+      Count != 1) {
+    return FALSE;
+  }
+  *Handle = 0;
+  for (UINTN Index = 0; Index < sizeof(*Handle); Index++) {
+    *Handle |= (UINT64)Record[Index] << (8 * Index);
+  }
+  return TRUE;
+}
+
 }  // namespace
+
+BOOLEAN DefaultsCredentialAccepted(PASSWORD_SERVICE_PROTOCOL *Service, const CHAR16 *Password) {
+  UINT64 Handle = 0;
+  if (Service == NULL || !FindPassword(Service, u"AdminPW", &Handle)) {
+    return TRUE;  // no administrator password to hold the restore back
+  }
+  if (Password == NULL || Service->VerifyPassword == NULL) {
+    return FALSE;
+  }
+  UINTN Length = 0;
+  while (Length <= 1000 && Password[Length] != 0) {
+    Length++;
+  }
+  return Service->VerifyPassword((UINTN)Handle, 1, 0, Password, Length * sizeof(CHAR16)) != FALSE;
+}
+
+VOID ClearPasswordsForGood(PASSWORD_SERVICE_PROTOCOL *Service) {
+  if (Service == NULL || Service->ClearPassword == NULL) {
+    return;
+  }
+  BOOLEAN Cleared = FALSE;
+  for (const CHAR16 *Name : ClearedPasswords) {
+    UINT64 Handle = 0;
+    if (FindPassword(Service, Name, &Handle) && Service->ClearPassword((UINTN)Handle)) {
+      Cleared = TRUE;
+    }
+  }
+  if (Cleared && Service->CompletePasswordChanges != NULL) {
+    Service->CompletePasswordChanges(TRUE);
+  }
+}
 
 BOOLEAN DefaultsRequestValid(const DEFAULTS_REQUEST *Request) {
   if (Request == NULL || Request->Kind != 1 || Request->Credential == 0) {

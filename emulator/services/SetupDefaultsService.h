@@ -64,3 +64,11 @@ EFI_STATUS CollectCustomDefaults(const DEFAULTS_VARIABLES *Access, UINT8 *Set, U
 // bytes that break the layout. *Written (optional) counts the variables
 // written.
 EFI_STATUS ApplyCustomDefaultsSet(const UINT8 *Set, UINTN Size, const DEFAULTS_VARIABLES *Access, UINTN *Written);
+
+// The restore's password rules, through whatever password service the
+// platform has. A credential passes when there is no administrator
+// password (or no service); otherwise its password must verify.
+BOOLEAN DefaultsCredentialAccepted(PASSWORD_SERVICE_PROTOCOL *Service, const CHAR16 *Password);
+// Clears "AdminPW" and "PowerOnPW" and completes the change at once: the
+// restore ends in a restart, which would drop a clear left pending.
+VOID ClearPasswordsForGood(PASSWORD_SERVICE_PROTOCOL *Service);

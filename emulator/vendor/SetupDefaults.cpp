@@ -14,8 +14,6 @@ namespace emu {
 namespace {
 
 constexpr std::size_t kDefaultsScratchSize = 64 * 1024;  // the largest store's bytes
-constexpr UINTN kPasswordRecordSize = 188;
-constexpr const char16_t *kClearedPasswords[] = {u"AdminPW", u"PowerOnPW"};
 
 using Member = SetupDefaultsCall::Member;
 
@@ -67,44 +65,6 @@ PASSWORD_SERVICE_PROTOCOL *LocatePasswordService() {
   EFI_STATUS Status = Machine::Current().BootServices()->LocateProtocol(
       const_cast<EFI_GUID *>(&gPasswordServiceProtocolGuid), nullptr, &Interface);
   return EFI_ERROR(Status) ? nullptr : static_cast<PASSWORD_SERVICE_PROTOCOL *>(Interface);
-}
-
-// The handle of the password Name, when one is set.
-bool FindPassword(PASSWORD_SERVICE_PROTOCOL *Service, const char16_t *Name, UINT64 *Handle) {
-  UINT32 Value = 0;
-  UINTN Size = kPasswordRecordSize;
-  UINT8 Record[kPasswordRecordSize] = {};
-  UINTN Count = 0;
-  if (Service->LookupPassword == nullptr || EFI_ERROR(Service->LookupPassword(Name, &Value, &Size, Record, &Count)) ||
-      Count != 1) {
-    return false;
-  }
-  std::memcpy(Handle, Record, sizeof(*Handle));
-  return true;
-}
-
-bool CredentialAccepted(PASSWORD_SERVICE_PROTOCOL *Service, const CHAR16 *Password) {
-  UINT64 Handle = 0;
-  if (Service == nullptr || !FindPassword(Service, u"AdminPW", &Handle)) {
-    return true;  // no administrator password to hold the restore back
-  }
-  if (Password == nullptr || Service->VerifyPassword == nullptr) {
-    return false;
-  }
-  const UINTN Bytes = std::char_traits<char16_t>::length(Password) * sizeof(CHAR16);
-  return Service->VerifyPassword((UINTN)Handle, 1, 0, Password, Bytes) != FALSE;
-}
-
-void ClearPasswords(PASSWORD_SERVICE_PROTOCOL *Service) {
-  if (Service == nullptr || Service->ClearPassword == nullptr) {
-    return;
-  }
-  for (const char16_t *Name : kClearedPasswords) {
-    UINT64 Handle = 0;
-    if (FindPassword(Service, Name, &Handle)) {
-      Service->ClearPassword((UINTN)Handle);
-    }
-  }
 }
 
 // ---------------------------------------------------------------------------
@@ -255,11 +215,11 @@ EFI_STATUS EFIAPI RestoreSecurityDefaults(DEFAULTS_REQUEST *Request) {
     return Record(Member::RestoreSecurity, Request, EFI_INVALID_PARAMETER, 0);
   }
   PASSWORD_SERVICE_PROTOCOL *Service = LocatePasswordService();
-  if (!CredentialAccepted(Service, PasswordOf(Request))) {
+  if (!DefaultsCredentialAccepted(Service, PasswordOf(Request))) {
     return Record(Member::RestoreSecurity, Request, EFI_SECURITY_VIOLATION, 0);
   }
   const std::size_t Written = WriteFormDefaults(&gSecurityFormSetGuid);
-  ClearPasswords(Service);
+  ClearPasswordsForGood(Service);
   return Record(Member::RestoreSecurity, Request, EFI_SUCCESS, Written);
 }
 

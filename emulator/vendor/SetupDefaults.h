@@ -23,7 +23,9 @@
 //           administrator password (or no password service); a missing or
 //           wrong password gives EFI_SECURITY_VIOLATION and changes nothing.
 //           Then the Security form set's stores get their defaults, as for
-//           slot 1, and the "AdminPW" and "PowerOnPW" passwords are cleared.
+//           slot 1, and the "AdminPW" and "PowerOnPW" passwords are cleared
+//           for good (the clear is completed at once: the restart that
+//           follows the restore would drop a pending one).
 //
 // What a default write touches, chosen so that nothing but settings is
 // lost: only the bytes that a question's default sets (the rest of a
