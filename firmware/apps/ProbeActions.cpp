@@ -225,14 +225,21 @@ void ReportCustomCopies() {
   ConsoleNewLine();
 }
 
-void ReportTarget(const CHAR16 *Line, const ACTIONS_PHASE *Target, UINT8 Value, const CHAR16 *Tail) {
+// <line> <store> <offset> <value> then, for the target, the changed value,
+// else MATCH or MISMATCH with it.
+void ReportTarget(const CHAR16 *Line, const ACTIONS_PHASE *Target, UINT8 Value, BOOLEAN Compare) {
   ConsolePrint(Line);
   ConsolePrint(Target->Name);
   ConsolePrint(u" ");
   ConsolePrintDecimal(Target->Offset);
   ConsolePrint(u" ");
   ConsolePrintHex(Value);
-  ConsolePrint(Tail);
+  ConsolePrint(u" ");
+  if (Compare) {
+    ConsolePrint(Value == Target->Value ? u"MATCH" : u"MISMATCH");
+  } else {
+    ConsolePrintHex(Target->Value);
+  }
   ConsoleNewLine();
 }
 
@@ -293,7 +300,7 @@ extern "C" EFI_STATUS EFIAPI DefaultsProbeEntryPoint(EFI_HANDLE ImageHandle, EFI
       Finish();
       return EFI_SUCCESS;
     }
-    ReportTarget(u"ACTIONS TARGET ", &Phase, Default, u"");
+    ReportTarget(u"ACTIONS TARGET ", &Phase, Default, FALSE);
     WriteChangedStore(&Phase);
     ProbeBrowserStandInInstall(SystemTable);
     ActionsPress(gMainFormSetGuid, 0x1003);
@@ -311,8 +318,7 @@ extern "C" EFI_STATUS EFIAPI DefaultsProbeEntryPoint(EFI_HANDLE ImageHandle, EFI
     PressToRestart(gMainFormSetGuid, 0x1004);
     return EFI_SUCCESS;
   }
-  const UINT8 Value = TargetByte(&Phase);
-  ReportTarget(u"ACTIONS CUSTOM-BACK ", &Phase, Value, Value == Phase.Value ? u" MATCH" : u" MISMATCH");
+  ReportTarget(u"ACTIONS CUSTOM-BACK ", &Phase, TargetByte(&Phase), TRUE);
   Finish();
   return EFI_SUCCESS;
 }

@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""Boots OVMF with the Setup volume and an action probe, letting the
+machine restart, and checks the Setup actions in real firmware.
+
+--expect password (SetupActionsProbe.efi): "System Diagnostics" launches
+SetupDiagnostics.efi from the driver's own firmware volume; "Create BIOS
+Administrator Password" through Callback and the companion's scripted
+dialogs stores a PBKDF2 hash once the form is saved, the clear text in no
+variable and nowhere on the console; "Restore Security Settings to Factory
+Defaults" refuses a wrong administrator password and with the right one
+restores the Security stores, clears the password and restarts.
+
+--expect defaults (SetupDefaultsProbe.efi): "Save Custom Defaults" keeps
+the stores with one setting changed; "Apply Factory Defaults and Exit"
+restarts with every store at the forms' defaults; "Apply Custom Defaults
+and Exit" restarts with the changed setting back.
+
+Usage: check_actions.py --expect password|defaults --loader BOOTX64.EFI
+                        --volume SetupVolume.fv --probe PROBE.efi
+                        [--timeout S] [--serial-log FILE]
+"""
+import argparse
+import re
+import sys
+
+import run_ovmf
+
+PASSWORD = "Probe#Adm1n"
+# An entropy source for the password salts (OVMF's VirtioRngDxe).
+RNG = ["-device", "virtio-rng-pci"]
+
+
+def index_of(lines, prefix, start=0):
+    for index in range(start, len(lines)):
+        if lines[index].startswith(prefix):
+            return index
+    return -1
+
+
+def words(lines, prefix):
+    return [line.split() for line in lines if line.startswith(prefix)]
+
+
+def check_password(lines, serial, expect):
+    ran = index_of(lines, "DIAGNOSTICS RAN ")
+    launched = index_of(lines, "ACTIONS CALLBACK 0x1001 ")
+    expect(ran >= 0 and re.fullmatch(r"DIAGNOSTICS RAN \d+x\d+", lines[ran]) is not None and launched > ran
+           and lines[launched] == "ACTIONS CALLBACK 0x1001 0x0",
+           "System Diagnostics ran the application from the firmware volume, then returned EFI_SUCCESS",
+           f"{lines[ran] if ran >= 0 else 'no DIAGNOSTICS line'}; {lines[launched] if launched >= 0 else ''}")
+    created = index_of(lines, "ACTIONS CALLBACK 0x2027 ")
+    dialogs = [line for line in lines[:created] if line.startswith("COMPANION DIALOG PASSWORD SCRIPT TEXT")]
+    expect(created >= 0 and lines[created] == "ACTIONS CALLBACK 0x2027 0x0" and len(dialogs) == 2,
+           "the password was typed twice into the companion's dialog and created",
+           lines[created] if created >= 0 else "no 0x2027 call")
+    expect("COMPANION PRESENCE AdminPW 1" in lines, "the presence notification told of the new password")
+    route = index_of(lines, "ACTIONS ROUTE KQ_SecurityOptions ")
+    expect(route >= 0 and lines[route] == "ACTIONS ROUTE KQ_SecurityOptions 0x0 0x0"
+           and "COMPANION PASSWORDS COMPLETED 0x0" in lines[created:route],
+           "saving the Security form stored the pending password", lines[route] if route >= 0 else "")
+    hashes = words(lines, "ACTIONS ADMIN-HASH ")
+    expect(len(hashes) == 1 and hashes[0][2] == "pbkdf2-sha256$100000" and int(hashes[0][3]) > 100,
+           "AdminPW holds a salted PBKDF2-HMAC-SHA256 text", " ".join(hashes[0]) if hashes else "none")
+    secrets = words(lines, "ACTIONS SECRET ")
+    expect(len(secrets) == 2 and all(int(s[2]) > 50 and s[3:] == ["0", "0"] for s in secrets),
+           "no variable holds the password in the clear, after the save and after the restore",
+           "; ".join(" ".join(s) for s in secrets))
+    expect(PASSWORD not in serial, "the password appears nowhere on the console")
+    refused = index_of(lines, "ACTIONS CALLBACK 0x201C ")
+    expect(refused >= 0 and lines[refused] == "ACTIONS CALLBACK 0x201C 0x0" and "| Invalid Password" in
+           lines[route:refused] and lines[refused + 1:refused + 2] == ["ACTIONS ADMIN-STORED 1"],
+           "a wrong administrator password was refused: Invalid Password, no restart, the password kept")
+    restored = index_of(lines, "COMPANION DEFAULTS RESTORE-SECURITY ", max(refused, 0))
+    phase = index_of(lines, "ACTIONS PHASE 1")
+    expect(restored >= 0 and lines[restored].split()[3] == "0x0" and phase > restored,
+           "the right password restored the security settings and restarted the machine",
+           lines[restored] if restored >= 0 else "no restore")
+    after = lines[phase:] if phase >= 0 else []
+    expect("ACTIONS ADMIN-STORED 0" in after, "after the restart no administrator password is stored")
+    security = words(after, "ACTIONS DEFAULTS SECURITY ")
+    expect(len(security) == 1 and int(security[0][3]) > 0 and security[0][4] == "0",
+           "after the restart the Security stores hold the forms' defaults",
+           " ".join(security[0]) if security else "none")
+    return 2
+
+
+def check_defaults(lines, serial, expect):
+    target = words(lines, "ACTIONS TARGET ")
+    expect(len(target) == 1 and len(target[0]) == 6, "the probe changed one defaulted setting",
+           " ".join(target[0]) if target else "none")
+    saved = words(lines, "COMPANION DEFAULTS SAVE-CUSTOM ")
+    expect(len(saved) == 1 and saved[0][3] == "0x0" and int(saved[0][4]) > 0
+           and "ACTIONS CALLBACK 0x1003 0x0" in lines,
+           "Save Custom Defaults copied the stores and the defaults service kept them",
+           " ".join(saved[0]) if saved else "none")
+    factory = index_of(lines, "COMPANION DEFAULTS APPLY-FACTORY ")
+    first = index_of(lines, "ACTIONS PHASE 1")
+    expect(factory >= 0 and lines[factory].split()[3] == "0x0" and first > factory,
+           "Apply Factory Defaults and Exit wrote the defaults and restarted")
+    checked = words(lines, "ACTIONS DEFAULTS ALL ")
+    expect(len(checked) == 1 and int(checked[0][3]) > 0 and checked[0][4] == "0",
+           "after the restart every store holds the forms' defaults", " ".join(checked[0]) if checked else "none")
+    custom = index_of(lines, "COMPANION DEFAULTS APPLY-CUSTOM ")
+    second = index_of(lines, "ACTIONS PHASE 2")
+    expect(custom > first and lines[custom].split()[3] == "0x0" and second > custom,
+           "Apply Custom Defaults and Exit wrote the saved set and restarted")
+    back = words(lines, "ACTIONS CUSTOM-BACK ")
+    expect(len(back) == 1 and target and back[0][2:4] == target[0][2:4] and back[0][4] == target[0][5]
+           and back[0][5] == "MATCH", "after the restart the changed setting is back",
+           " ".join(back[0]) if back else "none")
+    return 3
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--expect", choices=("password", "defaults"), required=True)
+    for name in ("--loader", "--volume", "--probe"):
+        parser.add_argument(name, required=True)
+    parser.add_argument("--serial-log")
+    parser.add_argument("--timeout", type=float, default=150)
+    arguments = parser.parse_args(argv)
+    missing = run_ovmf.missing_platform()
+    if missing:
+        print(f"SKIPPED: {missing}")
+        return run_ovmf.SKIP_CODE
+    serial, ended, output = run_ovmf.boot(arguments.loader, None, arguments.probe, arguments.timeout,
+                                          arguments.volume, RNG, reboot=True)
+    if arguments.serial_log:
+        with open(arguments.serial_log, "w") as file:
+            file.write(serial)
+    lines = run_ovmf.console_lines(serial)
+    checks = run_ovmf.Checks()
+    expect = checks.expect
+    expect("COMPANION SERVICES 0x0" in lines, "the companion installed its services")
+    expect("ACTIONS BROWSER STAND-IN 0x0" in lines, "the stand-in browser is in place",
+           "; ".join(line for line in lines if line.startswith("ACTIONS BROWSER")))
+    boots = (check_password if arguments.expect == "password" else check_defaults)(lines, serial, expect)
+    expect(lines.count("LOADER DISPATCH 0x0") == boots, f"{boots} boots, each dispatching the volume",
+           f"{lines.count('LOADER DISPATCH 0x0')} dispatches")
+    expect(not any(line.startswith("ACTIONS NO-RESTART") for line in lines), "every exit action restarted")
+    expect(not any(line.startswith(run_ovmf.EXCEPTION_MARK) for line in lines), "no processor exception")
+    expect(ended and "ACTIONS DONE" in lines and "LOADER DONE" in lines, "the probe finished and the loader powered off")
+    if checks.failed:
+        print("--- serial console:\n" + "\n".join(lines) + (f"\n--- qemu:\n{output}" if output.strip() else ""))
+    print(f"{checks.passed} passed, {checks.failed} failed")
+    return 1 if checks.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
