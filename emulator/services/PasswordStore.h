@@ -34,6 +34,10 @@
 #define PASSWORD_RECORD_SIZE 188
 #define PASSWORD_HANDLE_BASE 0x5057000000000000ull  // "PW": handle = base + slot + 1
 
+// The GUID of the service's own variables (the hash texts, SecurityState).
+inline constexpr EFI_GUID gPasswordStoreVariableGuid = {
+    0x3C5B1E4D, 0x7A2F, 0x4E61, {0x9B, 0x0C, 0x58, 0xD4, 0x21, 0xA6, 0x3F, 0x90}};
+
 struct PASSWORD_HASHER {
   // Writes the hash text (NUL-terminated, at most Capacity bytes with the
   // terminator) of the Length characters of Password.

@@ -58,8 +58,7 @@
 
 namespace emu {
 
-inline constexpr EFI_GUID kPasswordStoreGuid = {
-    0x3C5B1E4D, 0x7A2F, 0x4E61, {0x9B, 0x0C, 0x58, 0xD4, 0x21, 0xA6, 0x3F, 0x90}};
+inline constexpr EFI_GUID kPasswordStoreGuid = gPasswordStoreVariableGuid;
 inline constexpr UINTN kPasswordRecordSize = PASSWORD_RECORD_SIZE;
 inline constexpr UINT64 kPasswordHandleBase = PASSWORD_HANDLE_BASE;  // "PW": handle = base + slot + 1
 
