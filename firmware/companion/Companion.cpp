@@ -11,8 +11,9 @@
 //   - installs QuestionHandlerRegistryProtocol (the driver's Callback
 //     registers its handlers there at its first call);
 //   - installs the notebook's other vendor services that the Setup
-//     actions call: the platform information block, the security state,
-//     the password service (PBKDF2 hashes), the password dialog and the
+//     actions call (the platform information block and the security state
+//     come before the Setup driver, from SetupPlatformEarly.efi): the
+//     password service (PBKDF2 hashes), the password dialog and the
 //     popup service (drawn on the console, CompanionDialogs.h), the
 //     defaults service, the exit action, the local media update, the audio
 //     alert and the password presence notification;
@@ -67,7 +68,7 @@ static EFI_STATUS WriteTextMode(EFI_SYSTEM_TABLE *SystemTable) {
 // The vendor services of the Setup actions, on one new handle; the first
 // failure.
 static EFI_STATUS InstallServices(EFI_SYSTEM_TABLE *SystemTable) {
-  CompanionPasswordsInit(SystemTable, CompanionSecurityStateWord());
+  CompanionPasswordsInit(SystemTable, CompanionSecurityStateWord(BootServices));
   CompanionDialogsInit(SystemTable);
   CompanionDefaultsInit(SystemTable, CompanionPasswordService());
   EFI_HANDLE Handle = NULL;

@@ -1,35 +1,16 @@
 #include "firmware/companion/CompanionPlatform.h"
 
 #include "firmware/apps/Console.h"
+#include "firmware/companion/PlatformEarly.h"
 #include "platform/VendorProtocols.h"
 
 namespace {
-
-// The default notebook's block (emulator/profiles/notebook.profile,
-// [platform-info]).
-const UINT8 NotebookInfoBlock[PLATFORM_INFO_BLOCK_SIZE] = {
-    0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01};
-
-UINT64 SecurityState MODULE_STATE;
 
 void Report(const CHAR16 *What) {
   ConsolePrint(u"COMPANION ");
   ConsolePrint(What);
   ConsoleNewLine();
 }
-
-EFI_STATUS EFIAPI GetPlatformInfoBlock(UINT8 *Block) {
-  if (Block == NULL) {
-    return EFI_INVALID_PARAMETER;
-  }
-  for (UINTN Index = 0; Index < PLATFORM_INFO_BLOCK_SIZE; Index++) {
-    Block[Index] = NotebookInfoBlock[Index];
-  }
-  return EFI_SUCCESS;
-}
-
-UINTN EFIAPI GetSecurityState() { return (UINTN)SecurityState; }
 
 EXIT_ACTION_PROTOCOL ExitAction MODULE_STATE;
 
@@ -66,15 +47,23 @@ EFI_STATUS EFIAPI PasswordPresenceChanged(const CHAR16 *Name, BOOLEAN Present) {
   return EFI_SUCCESS;
 }
 
-PLATFORM_INFO_BLOCK_PROTOCOL InfoBlock MODULE_STATE = {GetPlatformInfoBlock};
-SECURITY_STATE_PROTOCOL State MODULE_STATE = {GetSecurityState};
+// The word the password service lowers when no early part installed
+// SecurityStateProtocol (then nothing else reads it).
+UINT64 OwnSecurityState MODULE_STATE;
 LOCAL_MEDIA_UPDATE_PROTOCOL LocalMedia MODULE_STATE = {StartLocalMediaUpdate};
 AUDIO_ALERT_PROTOCOL Audio MODULE_STATE = {SignalRefused, SignalAccepted};
 PASSWORD_PRESENCE_NOTIFY_PROTOCOL Presence MODULE_STATE = {NULL, PasswordPresenceChanged};
 
 }  // namespace
 
-UINT64 *CompanionSecurityStateWord() { return &SecurityState; }
+UINT64 *CompanionSecurityStateWord(EFI_BOOT_SERVICES *BootServices) {
+  EARLY_SECURITY_STATE *Early = NULL;
+  if (BootServices->LocateProtocol((EFI_GUID *)&gSecurityStateProtocolGuid, NULL, (VOID **)&Early) == EFI_SUCCESS &&
+      Early != NULL && Early->Signature == EARLY_SECURITY_STATE_SIGNATURE) {
+    return &Early->State;
+  }
+  return &OwnSecurityState;
+}
 
 EFI_STATUS InstallCompanionPlatform(EFI_BOOT_SERVICES *BootServices, EFI_HANDLE *Handle) {
   ExitAction.SaveAndExit = SaveAndExit;
@@ -83,9 +72,10 @@ EFI_STATUS InstallCompanionPlatform(EFI_BOOT_SERVICES *BootServices, EFI_HANDLE 
     const EFI_GUID *Guid;
     VOID *Interface;
   } const Rows[] = {
-      {&gPlatformInfoBlockProtocolGuid, &InfoBlock}, {&gSecurityStateProtocolGuid, &State},
-      {&gExitActionProtocolGuid, &ExitAction},       {&gLocalMediaUpdateProtocolGuid, &LocalMedia},
-      {&gAudioAlertProtocolGuid, &Audio},            {&gPasswordPresenceNotifyProtocolGuid, &Presence},
+      {&gExitActionProtocolGuid, &ExitAction},
+      {&gLocalMediaUpdateProtocolGuid, &LocalMedia},
+      {&gAudioAlertProtocolGuid, &Audio},
+      {&gPasswordPresenceNotifyProtocolGuid, &Presence},
   };
   for (const auto &Row : Rows) {
     const EFI_STATUS Status =

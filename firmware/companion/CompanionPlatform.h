@@ -1,8 +1,7 @@
 // The companion's small platform services, answering as the default
-// emulated notebook (emulator/profiles/notebook.profile) does:
-//   PlatformInfoBlockProtocol   the notebook's 32-byte block
-//   SecurityStateProtocol       the state word, 0 (the password service
-//                               keeps the byte an earlier boot left)
+// emulated notebook (emulator/profiles/notebook.profile) does (the
+// platform information block and the security state come earlier, from
+// PlatformEarly.h):
 //   ExitActionProtocol          "Save Changes and Exit": TRUE (restart) for
 //                               the protocol's own This, else FALSE; the
 //                               option-ROM choice: TRUE. Outside the
@@ -16,6 +15,8 @@
 
 #include "platform/UefiSpec.h"
 
-UINT64 *CompanionSecurityStateWord();
-// Installs the six protocols on Handle; the first failure.
+// The security state word behind the early part's SecurityStateProtocol,
+// or one of the companion's own when that part is absent.
+UINT64 *CompanionSecurityStateWord(EFI_BOOT_SERVICES *BootServices);
+// Installs the four protocols on Handle; the first failure.
 EFI_STATUS InstallCompanionPlatform(EFI_BOOT_SERVICES *BootServices, EFI_HANDLE *Handle);
