@@ -49,8 +49,10 @@ namespace {
 EFI_SYSTEM_TABLE *System;
 
 // The probe's administrator password: it meets the default policy (at
-// least 8 characters, no spaces).
-const CHAR8 AdminScript[] = "text:Probe#Adm1n,text:Probe#Adm1n";
+// least 8 characters, no spaces). The script gives the first entry only:
+// the confirmation is typed at the console's keys (the test sends them
+// over the serial port), once the script has run out.
+const CHAR8 AdminScript[] = "text:Probe#Adm1n";
 const CHAR8 WrongAdminScript[] = "text:Wrong#Adm1n,enter";
 const CHAR8 RightAdminScript[] = "text:Probe#Adm1n";
 const CHAR8 AdminAscii[] = "Probe#Adm1n";

@@ -20,14 +20,89 @@ Usage: check_actions.py --expect password|defaults --loader BOOTX64.EFI
                         [--timeout S] [--serial-log FILE]
 """
 import argparse
+import os
 import re
+import shutil
+import subprocess
 import sys
+import tempfile
+import threading
+import time
 
 import run_ovmf
 
 PASSWORD = "Probe#Adm1n"
 # An entropy source for the password salts (OVMF's VirtioRngDxe).
 RNG = ["-device", "virtio-rng-pci"]
+
+
+# Keys typed at the console over the serial port, each once its prompt has
+# been drawn: the password probe's confirmation entry, which its dialog
+# script leaves to the keys.
+TYPED = {"password": [("Please re-enter your password to confirm", PASSWORD + "\r")], "defaults": []}
+
+
+class SerialConsole:
+    """QEMU's serial output read by a thread, its input typed on cue."""
+
+    def __init__(self, process):
+        self.process = process
+        self.text = ""
+        self.lock = threading.Lock()
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        for chunk in iter(lambda: self.process.stdout.read1(4096), b""):
+            with self.lock:
+                self.text += chunk.decode("utf-8", "replace")
+
+    def snapshot(self):
+        with self.lock:
+            return self.text
+
+    def type_on_cue(self, cues, deadline):
+        """Types each cue's keys once its prompt appears; False at the deadline."""
+        at = 0
+        for prompt, keys in cues:
+            while True:
+                found = run_ovmf.ESCAPE.sub("", self.snapshot()).find(prompt, at)
+                if found >= 0:
+                    at = found + len(prompt)
+                    break
+                if time.monotonic() > deadline or self.process.poll() is not None:
+                    return False
+                time.sleep(0.2)
+            time.sleep(0.5)
+            self.process.stdin.write(keys.encode())
+            self.process.stdin.flush()
+        return True
+
+
+def boot_with_keys(arguments, cues):
+    """One run with restarts, the serial port on this script's pipes.
+    Returns (console text, QEMU ended by itself, keys typed)."""
+    with tempfile.TemporaryDirectory(prefix="setup-ovmf-") as work:
+        disk = os.path.join(work, "disk")
+        variables = os.path.join(work, "OVMF_VARS_4M.fd")
+        run_ovmf.lay_out_disk(disk, arguments.loader, None, arguments.probe, arguments.volume)
+        shutil.copyfile(run_ovmf.OVMF_VARS, variables)
+        command = run_ovmf.qemu_command(disk, variables, "unused", RNG, reboot=True)
+        command[command.index("-serial") + 1] = "stdio"
+        process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT)
+        console = SerialConsole(process)
+        deadline = time.monotonic() + arguments.timeout
+        typed = console.type_on_cue(cues, deadline)
+        try:
+            process.wait(timeout=max(1, deadline - time.monotonic()))
+            ended = process.returncode == 0
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            ended = False
+        console.thread.join(timeout=5)
+        return console.snapshot(), ended, typed
 
 
 def index_of(lines, prefix, start=0):
@@ -49,10 +124,12 @@ def check_password(lines, serial, expect):
            "System Diagnostics ran the application from the firmware volume, then returned EFI_SUCCESS",
            f"{lines[ran] if ran >= 0 else 'no DIAGNOSTICS line'}; {lines[launched] if launched >= 0 else ''}")
     created = index_of(lines, "ACTIONS CALLBACK 0x2027 ")
-    dialogs = [line for line in lines[:created] if line.startswith("COMPANION DIALOG PASSWORD SCRIPT TEXT")]
-    expect(created >= 0 and lines[created] == "ACTIONS CALLBACK 0x2027 0x0" and len(dialogs) == 2,
-           "the password was typed twice into the companion's dialog and created",
-           lines[created] if created >= 0 else "no 0x2027 call")
+    dialogs = [line for line in lines[:created] if line.startswith("COMPANION DIALOG PASSWORD")]
+    expect(created >= 0 and lines[created] == "ACTIONS CALLBACK 0x2027 0x0"
+           and dialogs == [f"COMPANION DIALOG PASSWORD SCRIPT TEXT {len(PASSWORD)}",
+                           f"COMPANION DIALOG PASSWORD KEYS TEXT {len(PASSWORD)}"],
+           "the password was entered from the script, confirmed at the console's keys, and created",
+           "; ".join(dialogs + [lines[created] if created >= 0 else "no 0x2027 call"]))
     expect("COMPANION PRESENCE AdminPW 1" in lines, "the presence notification told of the new password")
     route = index_of(lines, "ACTIONS ROUTE KQ_SecurityOptions ")
     expect(route >= 0 and lines[route] == "ACTIONS ROUTE KQ_SecurityOptions 0x0 0x0"
@@ -123,14 +200,15 @@ def main(argv):
     if missing:
         print(f"SKIPPED: {missing}")
         return run_ovmf.SKIP_CODE
-    serial, ended, output = run_ovmf.boot(arguments.loader, None, arguments.probe, arguments.timeout,
-                                          arguments.volume, RNG, reboot=True)
+    serial, ended, typed = boot_with_keys(arguments, TYPED[arguments.expect])
+    output = ""
     if arguments.serial_log:
         with open(arguments.serial_log, "w") as file:
             file.write(serial)
     lines = run_ovmf.console_lines(serial)
     checks = run_ovmf.Checks()
     expect = checks.expect
+    expect(typed, "every prompt that waits for keys was drawn and answered")
     expect("COMPANION SERVICES 0x0" in lines, "the companion installed its services")
     expect("ACTIONS BROWSER STAND-IN 0x0" in lines, "the stand-in browser is in place",
            "; ".join(line for line in lines if line.startswith("ACTIONS BROWSER")))
