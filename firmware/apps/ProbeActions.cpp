@@ -15,6 +15,7 @@
 //            ACTIONS ROUTE KQ_SecurityOptions <extract> <route>   (the save)
 //            ACTIONS ADMIN-HASH <algorithm$iterations> <length> | ACTIONS ADMIN-HASH NONE 0
 //            ACTIONS SECRET <variables> <holding it as ASCII> <holding it as UCS-2>
+//            ACTIONS NO-PASSWORD, ACTIONS DONE         (when none was stored: the end)
 //            ACTIONS CALLBACK 0x201C <status>          (a wrong administrator password)
 //            ACTIONS ADMIN-STORED <0|1>
 //            ACTIONS CALLBACK 0x201C ...               (the right one: restore and restart)
@@ -109,13 +110,16 @@ void ReportAdminHash() {
   ConsoleNewLine();
 }
 
-void ReportAdminStored() {
+BOOLEAN AdminStored() {
   UINT8 Byte = 0;
   UINTN Size = sizeof(Byte);
-  const EFI_STATUS Status =
-      System->RuntimeServices->GetVariable(u"AdminPW", &gPasswordStoreVariableGuid, NULL, &Size, &Byte);
+  return System->RuntimeServices->GetVariable(u"AdminPW", &gPasswordStoreVariableGuid, NULL, &Size, &Byte) !=
+         EFI_NOT_FOUND;
+}
+
+void ReportAdminStored() {
   ConsolePrint(u"ACTIONS ADMIN-STORED ");
-  ConsolePrintDecimal(Status == EFI_NOT_FOUND ? 0 : 1);
+  ConsolePrintDecimal(AdminStored() ? 1 : 0);
   ConsoleNewLine();
 }
 
@@ -274,6 +278,11 @@ extern "C" EFI_STATUS EFIAPI ActionsProbeEntryPoint(EFI_HANDLE ImageHandle, EFI_
     ActionsRouteStore(gSecurityFormSetGuid, u"KQ_SecurityOptions", gSetupVariableGuid, 16);
     ReportAdminHash();
     ReportSecret();
+    if (!AdminStored()) {
+      PrintLine(u"ACTIONS NO-PASSWORD");  // nothing for the administrator check to ask for
+      Finish();
+      return EFI_SUCCESS;
+    }
     ActionsSetScript(WrongAdminScript);
     ActionsPress(gSecurityFormSetGuid, 0x201C);
     ReportAdminStored();

@@ -10,12 +10,15 @@ variable and nowhere on the console; "Restore Security Settings to Factory
 Defaults" refuses a wrong administrator password and with the right one
 restores the Security stores, clears the password and restarts.
 
+--expect password-without-rng (SetupActionsProbe.efi, no virtio-rng
+device): without a source of random bytes the password is refused.
+
 --expect defaults (SetupDefaultsProbe.efi): "Save Custom Defaults" keeps
 the stores with one setting changed; "Apply Factory Defaults and Exit"
 restarts with every store at the forms' defaults; "Apply Custom Defaults
 and Exit" restarts with the changed setting back.
 
-Usage: check_actions.py --expect password|defaults --loader BOOTX64.EFI
+Usage: check_actions.py --expect password|password-without-rng|defaults --loader BOOTX64.EFI
                         --volume SetupVolume.fv --probe PROBE.efi
                         [--timeout S] [--serial-log FILE]
 """
@@ -39,7 +42,8 @@ RNG = ["-device", "virtio-rng-pci"]
 # Keys typed at the console over the serial port, each once its prompt has
 # been drawn: the password probe's confirmation entry, which its dialog
 # script leaves to the keys.
-TYPED = {"password": [("Please re-enter your password to confirm", PASSWORD + "\r")], "defaults": []}
+CONFIRM = [("Please re-enter your password to confirm", PASSWORD + "\r")]
+TYPED = {"password": CONFIRM, "password-without-rng": CONFIRM, "defaults": []}
 
 
 class SerialConsole:
@@ -87,7 +91,8 @@ def boot_with_keys(arguments, cues):
         variables = os.path.join(work, "OVMF_VARS_4M.fd")
         run_ovmf.lay_out_disk(disk, arguments.loader, None, arguments.probe, arguments.volume)
         shutil.copyfile(run_ovmf.OVMF_VARS, variables)
-        command = run_ovmf.qemu_command(disk, variables, "unused", RNG, reboot=True)
+        extra = [] if arguments.expect == "password-without-rng" else RNG
+        command = run_ovmf.qemu_command(disk, variables, "unused", extra, reboot=True)
         command[command.index("-serial") + 1] = "stdio"
         process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT)
@@ -161,6 +166,23 @@ def check_password(lines, serial, expect):
     return 2
 
 
+def check_without_rng(lines, serial, expect):
+    """Without EFI_RNG_PROTOCOL and RDRAND (QEMU's default processor under
+    TCG has none) there is no salt: the password is refused, not stored
+    with a guessable one."""
+    expect("COMPANION PASSWORD NO-RANDOM-SOURCE" in lines, "the companion found no source of random bytes")
+    expect("ACTIONS CALLBACK 0x2027 0x8000000000000006" in lines,
+           "creating the password failed with EFI_NOT_READY",
+           "; ".join(line for line in lines if line.startswith("ACTIONS CALLBACK 0x2027")))
+    expect("COMPANION PRESENCE AdminPW 1" not in lines, "no presence notification for a password never made")
+    expect("ACTIONS ADMIN-HASH NONE 0" in lines and "ACTIONS NO-PASSWORD" in lines, "no password was stored")
+    secrets = words(lines, "ACTIONS SECRET ")
+    expect(len(secrets) == 1 and secrets[0][3:] == ["0", "0"], "no variable holds the typed text",
+           "; ".join(" ".join(s) for s in secrets))
+    expect(PASSWORD not in serial, "the password appears nowhere on the console")
+    return 1
+
+
 def check_defaults(lines, serial, expect):
     target = words(lines, "ACTIONS TARGET ")
     expect(len(target) == 1 and len(target[0]) == 6, "the probe changed one defaulted setting",
@@ -190,7 +212,7 @@ def check_defaults(lines, serial, expect):
 
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--expect", choices=("password", "defaults"), required=True)
+    parser.add_argument("--expect", choices=("password", "password-without-rng", "defaults"), required=True)
     for name in ("--loader", "--volume", "--probe"):
         parser.add_argument(name, required=True)
     parser.add_argument("--serial-log")
@@ -212,7 +234,8 @@ def main(argv):
     expect("COMPANION SERVICES 0x0" in lines, "the companion installed its services")
     expect("ACTIONS BROWSER STAND-IN 0x0" in lines, "the stand-in browser is in place",
            "; ".join(line for line in lines if line.startswith("ACTIONS BROWSER")))
-    boots = (check_password if arguments.expect == "password" else check_defaults)(lines, serial, expect)
+    checker = {"password": check_password, "password-without-rng": check_without_rng, "defaults": check_defaults}
+    boots = checker[arguments.expect](lines, serial, expect)
     expect(lines.count("LOADER DISPATCH 0x0") == boots, f"{boots} boots, each dispatching the volume",
            f"{lines.count('LOADER DISPATCH 0x0')} dispatches")
     expect(not any(line.startswith("ACTIONS NO-RESTART") for line in lines), "every exit action restarted")
