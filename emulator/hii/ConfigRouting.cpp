@@ -195,15 +195,12 @@ Routed ExtractOne(const Segment &Request) {
   std::optional<std::vector<config::Range>> Asked = config::RequestRanges(Sent);
   if (Store && Asked) {
     Text Header = Text(Sent).substr(0, config::HeaderEnd(Sent));
-    Out.Answer += config::StandardDefaultsResponse(Header, Store->Set, Store->StoreId, *Asked);
+    Out.Answer += config::DefaultsResponse(Header, Store->Set, Store->StoreId, *Asked);
   }
   return Out;
 }
 
 Routed RouteOne(const Segment &Request) {
-  if (config::HeaderElement(Request.Body, u"ALTCFG")) {
-    return {EFI_SUCCESS, Request.Start + Request.Body.size(), {}};
-  }
   Resolved Route = Resolve(Request);
   if (EFI_ERROR(Route.Status)) {
     return {Route.Status, Request.Start, {}};

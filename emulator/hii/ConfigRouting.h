@@ -25,10 +25,15 @@
 //     form package that does not decode is left out of them and recorded,
 //     once, as an HII fault with the decoder's reason and offset.
 //   - ExtractConfig appends to each answer, for a store those form sets
-//     declare, an <AltResp> for default store 0 ("&ALTCFG=0000") with the
-//     standard default of every question within the request that has one.
-//   - RouteConfig passes over <AltResp> sections (a header with ALTCFG):
-//     defaults are not settings to store.
+//     declare, the two default sections that EDK2's routing appends:
+//     "&ALTCFG=0000" with the standard defaults and "&ALTCFG=0001" with the
+//     manufacturing ones, one block per question within the request
+//     (emulator/hii/ConfigStringForms.h gives the rules of their values).
+//   - RouteConfig hands every configuration to its instance, default
+//     sections too, as EDK2's routing does: a driver that converts them
+//     with ConfigToBlock refuses them (EFI_INVALID_PARAMETER at
+//     "&ALTCFG="), so the RouteConfig of a whole ExtractConfig answer fails
+//     there after saving the values before it.
 //   - ExportConfig calls every instance's ExtractConfig with a null request
 //     and joins the answers of those that succeed.
 //   - BlockToConfig and ConfigToBlock follow emulator/hii/ConfigString.h.

@@ -8,6 +8,7 @@ namespace emu::config {
 namespace {
 
 constexpr Text kGuidKey = u"GUID=";
+constexpr Text kAltCfgKey = u"&ALTCFG=";
 constexpr Text kNextResponse = u"&GUID=";
 
 // Reads "&<Key>=" and a run of hex digits at Position; the run must end the
@@ -117,6 +118,12 @@ Conversion ConfigToBlock(Text Response, std::span<UINT8> Bytes) {
     return Result;
   }
   std::size_t Position = HeaderEnd(Response);
+  std::size_t AltCfg = Response.substr(0, Position).find(kAltCfgKey);
+  if (AltCfg != Text::npos) {
+    Result.Status = EFI_INVALID_PARAMETER;
+    Result.Progress = AltCfg;
+    return Result;
+  }
   std::optional<std::size_t> ErrorAt;
   std::vector<Block> Blocks = ResponseBlocks(Response, Position, ErrorAt);
 

@@ -11,13 +11,12 @@ setup_emulator_answers makes the same calls on the emulated notebook after
 giving it the variables of the OVMF run.
 
 Must be equal: the status and progress of every ExtractConfig; its results
-up to the defaults section (the store's current values, byte for byte);
-the RouteConfig of those values; every Callback status. The defaults that
-each routing appends (ALTCFG sections) and the RouteConfig of the whole
-results with them are printed as differences found, without failing:
-EDK2's routing appends the standard and manufacturing defaults of every
-defaulted question, and its RouteConfig refuses a string that still holds
-them.
+byte for byte, the store's current values and the default sections that
+the routing appends (ALTCFG=0000 and ALTCFG=0001); the RouteConfig of the
+whole results (refused at the first ALTCFG section by every store's
+driver but FactoryConfigFlags's, which takes anything) and of the values
+alone; every Callback status. A difference fails the test unless
+KNOWN_DIFFERENCES lists it with its reason.
 
 Usage: check_config_access.py --loader BOOTX64.EFI --volume SetupVolume.fv
                               --probe SetupProbe.efi --answers setup_emulator_answers
@@ -31,6 +30,10 @@ import sys
 import run_ovmf
 
 STATUS_TAGS = ("EXTRACT", "ROUTE", "ROUTE-VALUES")
+
+# Differences that can't be removed: {(tag, store number or callback key):
+# reason}. Printed as KNOWN lines; any other difference fails. None is left.
+KNOWN_DIFFERENCES = {}
 
 
 def read_answers(text, parts_joined):
@@ -54,15 +57,18 @@ def read_answers(text, parts_joined):
 
 
 def compare(ovmf, emulated):
-    """(faults, differences found) as lists of lines."""
-    faults, found = [], []
+    """(faults, known differences) as lists of lines."""
+    faults, known = [], []
     for key in sorted(set(ovmf) | set(emulated), key=str):
         left, right = ovmf.get(key), emulated.get(key)
         if left == right:
             continue
         line = f"{key[0]} {key[1]}: OVMF {left!r} emulator {right!r}"
-        (found if key[0] in ("DEFAULTS", "ROUTE") else faults).append(line)
-    return faults, found
+        if key in KNOWN_DIFFERENCES:
+            known.append(f"{line} ({KNOWN_DIFFERENCES[key]})")
+        else:
+            faults.append(line)
+    return faults, known
 
 
 def main(argv):
@@ -94,16 +100,16 @@ def main(argv):
     emulator_answers = read_answers(emulated.stdout, False)
     stores = sum(1 for key in ovmf_answers if key[0] == "EXTRACT")
     callbacks = sum(1 for key in ovmf_answers if key[0] == "CALLBACK")
-    faults, found = compare(ovmf_answers, emulator_answers)
-    for line in found:
-        print(f"DIFFERENCE {line}")
+    faults, known = compare(ovmf_answers, emulator_answers)
+    for line in known:
+        print(f"KNOWN {line}")
     for line in faults:
         print(f"FAIL {line}")
     if stores == 0 or callbacks != 3:
         print(f"FAIL: {stores} stores and {callbacks} callbacks reported")
         return 1
     print(f"{stores} stores, {callbacks} callbacks compared; {len(faults)} faults, "
-          f"{len(found)} defaults differences")
+          f"{len(known)} known differences")
     return 1 if faults else 0
 
 
