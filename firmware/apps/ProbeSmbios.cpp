@@ -4,6 +4,7 @@
 
 #include "firmware/apps/Console.h"
 #include "platform/CpuIo.h"
+#include "platform/HiiDatabase.h"
 #include "platform/HiiString.h"
 #include "platform/SmmCommunication.h"
 #include "platform/VendorProtocols.h"
@@ -231,17 +232,41 @@ static const PLATFORM_PROTOCOL PlatformProtocols[] = {
     {u"local-media-update", &gLocalMediaUpdateProtocolGuid},
     {u"setup-defaults", &gSetupDefaultsProtocolGuid},
     {u"smm-communication", &gEfiSmmCommunicationProtocolGuid},
+    // Not a profile's key: the firmware's own, which must come EARLY if
+    // the order of the handles tells what the driver's start could find.
+    {u"hii-database", &gEfiHiiDatabaseProtocolGuid},
 };
 
-static void ProbePlatformProtocols(EFI_BOOT_SERVICES *BootServices) {
-  for (const PLATFORM_PROTOCOL &Protocol : PlatformProtocols) {
+// Where the first handle carrying Protocol stands among Handles (the
+// firmware's handles in the order they were made); Count when none does.
+static UINTN HandlePosition(EFI_BOOT_SERVICES *BootServices, EFI_HANDLE *Handles, UINTN Count,
+                            const EFI_GUID &Protocol) {
+  for (UINTN Index = 0; Index < Count; Index++) {
     VOID *Interface = NULL;
+    if (BootServices->HandleProtocol(Handles[Index], (EFI_GUID *)&Protocol, &Interface) == EFI_SUCCESS) {
+      return Index;
+    }
+  }
+  return Count;
+}
+
+static void ProbePlatformProtocols(EFI_BOOT_SERVICES *BootServices) {
+  UINTN Count = 0;
+  EFI_HANDLE *Handles = NULL;
+  if (BootServices->LocateHandleBuffer(AllHandles, NULL, NULL, &Count, &Handles) != EFI_SUCCESS) {
+    ConsolePrint(u"SMBIOS-FAIL HANDLES");
+    ConsoleNewLine();
+    return;
+  }
+  const UINTN Driver = HandlePosition(BootServices, Handles, Count, gSetupFormSetHandleProtocolGuid);
+  for (const PLATFORM_PROTOCOL &Protocol : PlatformProtocols) {
+    const UINTN At = HandlePosition(BootServices, Handles, Count, *Protocol.Guid);
     ConsolePrint(u"PLATFORM-PROTOCOL ");
     ConsolePrint(Protocol.Key);
-    ConsolePrint(BootServices->LocateProtocol((EFI_GUID *)Protocol.Guid, NULL, &Interface) == EFI_SUCCESS ? u" YES"
-                                                                                                           : u" NO");
+    ConsolePrint(At == Count ? u" NO" : At < Driver ? u" YES EARLY" : u" YES LATE");
     ConsoleNewLine();
   }
+  BootServices->FreePool(Handles);
 }
 
 void ProbeSmbios(EFI_SYSTEM_TABLE *SystemTable) {

@@ -23,9 +23,17 @@
 //                                   can't show every character); NONE when
 //                                   it places it but its string can't be
 //                                   read
-//   PLATFORM-PROTOCOL <key> YES|NO  whether the firmware has the platform
+//   PLATFORM-PROTOCOL <key> YES EARLY|YES LATE|NO
+//                                   whether the firmware has the platform
 //                                   protocol that the emulated notebook's
-//                                   profile names by <key> ([protocols])
+//                                   profile names by <key> ([protocols]),
+//                                   and whether its handle was made before
+//                                   the Setup driver's handle of
+//                                   SetupFormSetHandleProtocol (EARLY: the
+//                                   driver's start could find it) or after;
+//                                   last the key hii-database, the
+//                                   firmware's own HII Database, which
+//                                   shows that the order holds (EARLY)
 //   SMBIOS-FAIL <what>              when no entry point or table is found
 #pragma once
 

@@ -79,6 +79,14 @@ STARTUP_VARIABLES = ("PlatformSupport", "SetupMiscMemFlags", "SetupMemFlags", "S
 # What the refresh reads that the companion created in OVMF: given to the
 # emulated notebook as it was.
 REFRESH_INPUTS = ("KQ_TAGS", "FactoryConfig", "BuildId", "BornOnDate")
+# The platform protocols that the driver reads at its start only: the
+# emulated notebook has them from power-on, so the profile names them only
+# when OVMF had them before the driver started (a companion dispatched after
+# the driver installs them too late for the start-up variables).
+START_PROTOCOLS = ("platform-info-block", "security-state", "smm-communication")
+# The firmware's own protocol that must be EARLY: else the order of the
+# handles tells nothing.
+ORDER_WITNESS = "hii-database"
 # Sections of the default profile that the run replaces.
 REPLACED_SECTIONS = ("protocols", "smbios", "cpu", "clock")
 
@@ -86,12 +94,15 @@ REPLACED_SECTIONS = ("protocols", "smbios", "cpu", "clock")
 # reason}. Printed as KNOWN lines; any other difference fails.
 KNOWN_DIFFERENCES = {}
 
+# Fewer filled information items than this: the driver didn't see the table.
+MIN_FILLED = 40
+
 ATTRIBUTE_NAMES = ((1, "NV"), (2, "BS"), (4, "RT"))
 
 
 def read_probe(lines):
     """The probe's SMBIOS-... and SYSINFO lines as a dict of parts."""
-    probe = {"tables": {}, "vars": {}, "info": {}, "protocols": {}, "cpu": None}
+    probe = {"tables": {}, "vars": {}, "info": {}, "protocols": {}, "cpu": None, "order": None}
     for line in lines:
         words = line.split(" ")
         if words[0] == "SMBIOS-TABLE" and len(words) == 3:
@@ -103,8 +114,12 @@ def read_probe(lines):
                 (words[2], int(words[3], 16), int(words[4]), words[5] if len(words) > 5 else "")
         elif words[0] == "SYSINFO" and len(words) >= 2:
             probe["info"][int(words[1], 16)] = text_of_hex(words[2] if len(words) > 2 else "")
-        elif words[0] == "PLATFORM-PROTOCOL" and len(words) == 3:
-            probe["protocols"][words[1]] = words[2] == "YES"
+        elif words[0] == "PLATFORM-PROTOCOL" and len(words) >= 3:
+            early = words[2:] == ["YES", "EARLY"]
+            if words[1] == ORDER_WITNESS:
+                probe["order"] = early
+                continue
+            probe["protocols"][words[1]] = early if words[1] in START_PROTOCOLS else words[2] == "YES"
     return probe
 
 
@@ -201,8 +216,10 @@ def compare(probe, variables, info):
         if ovmf == emulated:
             continue
         line = f"{key[0]} {key[1] if isinstance(key[1], str) else hex(key[1])}: OVMF {ovmf!r} emulator {emulated!r}"
-        (known if key in KNOWN_DIFFERENCES else faults).append(
-            f"{line} ({KNOWN_DIFFERENCES[key]})" if key in KNOWN_DIFFERENCES else line)
+        if key in KNOWN_DIFFERENCES:
+            known.append(f"{line} ({KNOWN_DIFFERENCES[key]})")
+        else:
+            faults.append(line)
     return faults, known
 
 
@@ -230,9 +247,10 @@ def main(argv):
             file.write(serial)
         probe = read_probe(run_ovmf.console_lines(serial))
         if not ended or not probe["tables"] or probe["cpu"] is None or not probe["info"] \
-                or not probe["vars"].get("BiosInstallDate"):
+                or not probe["vars"].get("BiosInstallDate") or not probe["order"]:
             print(serial[-3000:])
-            print(f"FAIL: the probe reported no SMBIOS table, processor, install date or information "
+            print(f"FAIL: the probe reported no SMBIOS table, processor, install date, information "
+                  f"or handle order (the HII Database EARLY: {probe['order']}) "
                   f"(QEMU ended by itself: {ended})\n{output}")
             return 1
         profile = write_profile(probe, arguments.profile, directory)
@@ -245,16 +263,18 @@ def main(argv):
     faults, known = compare(probe, variables, info)
     if len(set(probe["tables"].values())) != 1:
         faults.append(f"the entry points' tables differ: {sorted(probe['tables'])}")
+    filled = sum(1 for text in probe["info"].values() if text)
+    if filled < MIN_FILLED:
+        faults.append(f"only {filled} information items hold a text: the table was not read")
     for line in known:
         print(f"KNOWN {line}")
     for line in faults:
         print(f"FAIL {line}")
-    filled = sum(1 for text in probe["info"].values() if text)
     print(f"SMBIOS entry points {', '.join(sorted(probe['tables']))}, one table of "
           f"{len(probe['tables']['3' if '3' in probe['tables'] else '2']) // 2} bytes; "
           f"{len(STARTUP_VARIABLES)} variables and {len(probe['info'])} information items compared "
           f"({filled} not empty); {len(faults)} faults, {len(known)} known differences")
-    return 1 if faults or filled < 20 else 0
+    return 1 if faults else 0
 
 
 if __name__ == "__main__":
