@@ -3,9 +3,9 @@
 Setup driver in OVMF with the emulated notebook's for the same SMBIOS table.
 
 One first boot of SetupVolume.fv with a rich SMBIOS table from QEMU's
--smbios options (firmware, system, board, chassis, processor, OEM strings,
-a memory device, and two batteries as binary records) on an Intel
-processor model: the companion installs the
+-smbios options (firmware, system, board, chassis, OEM strings, a memory
+device) and binary records (two processors with their caches, two
+batteries) on an Intel processor model: the companion installs the
 trigger, the driver fills its information lines, and the probe prints the
 table of the EFI configuration table, the processor's CPUID leaf 1 and
 signature register, the start-up variables and the refresh's variables,
@@ -36,7 +36,8 @@ import run_ovmf
 
 # The QEMU processor model: an Intel one, whose signature register keeps the
 # microcode revision in its high half as the emulated processor's does.
-CPU = ["-cpu", "Skylake-Client"]
+# Two processor sockets, one for each type 4 record (QEMU wants as many).
+CPU = ["-cpu", "Skylake-Client", "-smp", "2,sockets=2"]
 # A 64-bit (SMBIOS 3.0) entry point from QEMU: OVMF then publishes both a
 # 3.0 and a 2.x entry point, whose tables must hold the same records.
 MACHINE = "q35,smbios-entry-point-type=64"
@@ -48,28 +49,63 @@ SMBIOS = [
     "type=2,manufacturer=Contoso,product=854A,version=KBC Version 15.43.00,serial=PKFBJ0ZBHB3B7L,"
     "asset=Board Asset,location=Main board",
     "type=3,manufacturer=Contoso,version=Chassis v1,serial=5CG9384K2W,asset=CONTOSO-IT-004711,sku=Notebook",
-    "type=4,sock_pfx=U3E1,manufacturer=Intel(R) Corporation,version=Intel(R) Core(TM) i7-8665U CPU @ 1.90GHz,"
-    "serial=To Be Filled,asset=CPU Asset,part=CPU Part,max-speed=4800,current-speed=1900",
     "type=11,value=ABS 70/71 79 7A 7B 7C,value=CNB1 0C4H7SN0,value=FBYTE#3K3Q6a7B7H7M7R7W7maBapaqasat",
     "type=17,loc_pfx=Bottom-Slot,bank=BANK 0,manufacturer=Samsung,serial=91A3C0DE,asset=DIMM Asset,"
     "part=M471A1K43CB1-CTD,speed=2667",
 ]
 
-# Two portable batteries (type 22), which QEMU takes as binary records:
-# (handle, SBDS serial number, SBDS manufacture date as year, month, day).
-BATTERIES = ((0x1600, 1443, (2019, 3, 15)), (0x1601, 2187, (2020, 11, 2)))
+def record(kind, handle, fields, strings):
+    """An SMBIOS record: the header, the formatted fields after it (bytes)
+    and the string set."""
+    formatted = bytes([kind, 4 + len(fields)]) + handle.to_bytes(2, "little") + fields
+    return formatted + b"".join(text.encode() + b"\0" for text in strings) + (b"\0" if strings else b"\0\0")
 
 
-def battery_record(handle, serial, date):
-    """A type 22 record with its SBDS serial number and date, strings
-    for location, manufacturer, device name and chemistry."""
+def word(value):
+    return value.to_bytes(2, "little")
+
+
+def battery(handle, serial, date):
+    """A portable battery (type 22) with its SBDS serial number and date
+    (year, month, day) and strings for location, manufacturer, device name
+    and chemistry."""
     year, month, day = date
     packed = (year - 1980) << 9 | month << 5 | day
-    strings = [b"Primary", b"Contoso", b"Battery", b"LION"]
-    formatted = bytes([22, 0x1A]) + handle.to_bytes(2, "little") + bytes([1, 2, 0, 0, 3, 2]) + \
-        (5000).to_bytes(2, "little") + (11400).to_bytes(2, "little") + bytes([0, 0xFF]) + \
-        serial.to_bytes(2, "little") + packed.to_bytes(2, "little") + bytes([4, 1]) + bytes(4)
-    return formatted + b"".join(text + b"\0" for text in strings) + b"\0"
+    fields = bytes([1, 2, 0, 0, 3, 2]) + word(5000) + word(11400) + bytes([0, 0xFF]) + word(serial) + \
+        word(packed) + bytes([4, 1]) + bytes(4)
+    return record(22, handle, fields, ["Primary", "Contoso", "Battery", "LION"])
+
+
+def cache(handle, level, kind, kilobytes):
+    """A cache (type 7): enabled, internal, at a level, of a system cache
+    type (3 other, 4 instruction, 5 data, 6 unified), its size in KB."""
+    configuration = 0x0180 | (level - 1)
+    fields = bytes([1]) + word(configuration) + word(kilobytes) + word(kilobytes) + word(0x20) + word(0x20) + \
+        bytes([0, 6, kind, 8])
+    return record(7, handle, fields, [f"L{level}-Cache"])
+
+
+def processor(handle, socket, caches, speed, version):
+    """A central processor (type 4) whose L1, L2 and L3 cache handles are
+    caches, with the CPUID signature of the QEMU model."""
+    fields = bytes([1, 3, 0xC6, 2]) + (0x506E3).to_bytes(4, "little") + (0x078BFBFF).to_bytes(4, "little") + \
+        bytes([3, 0x8A]) + word(100) + word(4800) + word(speed) + bytes([0x41, 0x3F]) + \
+        b"".join(word(item) for item in caches) + bytes([4, 5, 6, 4, 4, 8]) + word(0xEC) + word(0xC6)
+    return record(4, handle, fields, [socket, "Intel(R) Corporation", version, "To Be Filled", "CPU Asset",
+                                      "CPU Part"])
+
+
+# Records QEMU takes as binary files: two processors, each with its L1
+# data and instruction, L2 and L3 caches, and two portable batteries.
+# Given a type 4 file, QEMU makes no processor record of its own.
+BINARY_RECORDS = [
+    cache(0x0700, 1, 5, 32), cache(0x0701, 1, 4, 32), cache(0x0702, 2, 6, 256), cache(0x0703, 3, 6, 8192),
+    cache(0x0710, 1, 5, 48), cache(0x0711, 1, 4, 32), cache(0x0712, 2, 6, 1280), cache(0x0713, 3, 6, 12288),
+    processor(0x0400, "U3E1", (0x0700, 0x0702, 0x0703), 1900, "Intel(R) Core(TM) i7-8665U CPU @ 1.90GHz"),
+    processor(0x0401, "U3E2", (0x0710, 0x0712, 0x0713), 2100, "Intel(R) Core(TM) i7-1185G7 @ 3.00GHz"),
+    battery(0x1600, 1443, (2019, 3, 15)),
+    battery(0x1601, 2187, (2020, 11, 2)),
+]
 
 
 # The flag variables the driver writes at start-up and the ones its
@@ -236,10 +272,10 @@ def main(argv):
         return run_ovmf.SKIP_CODE
     with tempfile.TemporaryDirectory(prefix="setup-smbios-") as directory:
         extra = ["-vga", "none"] + CPU + [word for record in SMBIOS for word in ("-smbios", record)]
-        for handle, number, date in BATTERIES:
-            path = os.path.join(directory, f"battery-{handle:04x}.bin")
+        for index, binary in enumerate(BINARY_RECORDS):
+            path = os.path.join(directory, f"record-{index}.bin")
             with open(path, "wb") as file:
-                file.write(battery_record(handle, number, date))
+                file.write(binary)
             extra += ["-smbios", f"file={path}"]
         serial, ended, output = run_ovmf.boot(arguments.loader, None, arguments.probe, arguments.timeout,
                                               arguments.volume, extra, machine=MACHINE)
