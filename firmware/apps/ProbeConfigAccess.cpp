@@ -215,6 +215,34 @@ static void RouteResults(EFI_HII_CONFIG_ROUTING_PROTOCOL *Routing, UINTN Index, 
   *Cut = Kept;
 }
 
+// ExtractConfig of the request's header alone (GUID, NAME, PATH): what the
+// routing asks the driver for when a request names a store and nothing
+// more.
+static void ExtractHeaderOnly(EFI_HII_CONFIG_ROUTING_PROTOCOL *Routing, UINTN Index, CHAR16 *Request) {
+  static const CHAR16 Offset[] = u"&OFFSET=";
+  CHAR16 *Cut = Request;
+  for (; *Cut != 0; Cut++) {
+    UINTN Matched = 0;
+    while (Offset[Matched] != 0 && Cut[Matched] == Offset[Matched]) {
+      Matched++;
+    }
+    if (Offset[Matched] == 0) {
+      break;
+    }
+  }
+  const CHAR16 Kept = *Cut;
+  *Cut = 0;
+  EFI_STRING Progress = Request;
+  EFI_STRING Results = NULL;
+  EFI_STATUS Status = Routing->ExtractConfig(Routing, Request, &Progress, &Results);
+  PrintStatusLine(u"EXTRACT-HEADER", Index, Status, Progress == NULL ? 0 : (UINTN)(Progress - Request));
+  if (Status == EFI_SUCCESS && Results != NULL) {
+    PrintParts(u"RESULT-HEADER", Index, Results);
+    BootServices->FreePool(Results);
+  }
+  *Cut = Kept;
+}
+
 // The request, the variable, ExtractConfig and RouteConfig of one store.
 static void ProbeStore(EFI_SYSTEM_TABLE *SystemTable, EFI_HII_CONFIG_ROUTING_PROTOCOL *Routing, UINTN Index,
                        const FORM_DEFAULTS_STORE &Store) {
@@ -243,6 +271,7 @@ static void ProbeStore(EFI_SYSTEM_TABLE *SystemTable, EFI_HII_CONFIG_ROUTING_PRO
     RouteResults(Routing, Index, Results);
     BootServices->FreePool(Results);
   }
+  ExtractHeaderOnly(Routing, Index, Request);
   BootServices->FreePool(Request);
 }
 

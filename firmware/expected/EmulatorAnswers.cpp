@@ -11,7 +11,8 @@
 // the notebook's Config Routing and the Main form set's Config Access and
 // prints the answers in the probe's format, each text whole on one line:
 //   EXTRACT <n> <status> <progress>, RESULT <n> <results>,
-//   ROUTE <n> ..., ROUTE-VALUES <n> ..., CALLBACK <text mode> <id> <status>
+//   ROUTE <n> ..., ROUTE-VALUES <n> ..., EXTRACT-HEADER <n> ...,
+//   RESULT-HEADER <n> <results>, CALLBACK <text mode> <id> <status>
 // Exits 1 when the log holds no request or the notebook does not boot.
 #include <cstdio>
 #include <fstream>
@@ -106,6 +107,21 @@ void PrintStatusLine(const char *Tag, unsigned Index, EFI_STATUS Status, const C
                      const CHAR16 *Start) {
   std::cout << Tag << ' ' << Index << ' ' << StatusText(Status) << ' '
             << (Progress == nullptr ? 0 : Progress - Start) << '\n';
+}
+
+// ExtractConfig of the request's header alone.
+void AnswerHeaderOnly(EFI_HII_CONFIG_ROUTING_PROTOCOL *Routing, EFI_BOOT_SERVICES *BS, unsigned Index,
+                      const std::string &Request) {
+  std::u16string Header = emu::Ucs2FromUtf8(Request.substr(0, Request.find("&OFFSET="))).Text;
+  EFI_STRING Progress = Header.data();
+  EFI_STRING Results = nullptr;
+  EFI_STATUS Status = Routing->ExtractConfig(Routing, Header.data(), &Progress, &Results);
+  PrintStatusLine("EXTRACT-HEADER", Index, Status, Progress, Header.data());
+  if (Status == EFI_SUCCESS && Results != nullptr) {
+    std::cout << "RESULT-HEADER " << Index << ' ' << emu::Utf8FromUcs2(reinterpret_cast<const char16_t *>(Results))
+              << '\n';
+    BS->FreePool(Results);
+  }
 }
 
 // The probe's store calls, for one store.
@@ -222,6 +238,7 @@ int main(int argc, char **argv) {
   BS->LocateProtocol(&gEfiHiiConfigRoutingProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Routing));
   for (const auto &[Index, Store] : Stores) {
     AnswerStore(Routing, BS, Index, Store.Request);
+    AnswerHeaderOnly(Routing, BS, Index, Store.Request);
   }
   AnswerCallbacks(BS, RT);
   return 0;
