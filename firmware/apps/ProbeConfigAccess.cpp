@@ -2,6 +2,7 @@
 #include "firmware/apps/ProbeConfigAccess.h"
 
 #include "firmware/apps/Console.h"
+#include "firmware/apps/ProbeRoutingRefusals.h"
 #include "firmware/companion/SetupFormStores.h"
 #include "platform/DevicePath.h"
 #include "platform/HiiConfigAccess.h"
@@ -12,6 +13,7 @@
 #define NAME_MAX 128
 
 static EFI_BOOT_SERVICES *BootServices;
+static BOOLEAN RefusalsProbed;
 
 static const CHAR16 HexDigits[] = u"0123456789abcdef";
 
@@ -269,6 +271,12 @@ static void ProbeStore(EFI_SYSTEM_TABLE *SystemTable, EFI_HII_CONFIG_ROUTING_PRO
   if (Status == EFI_SUCCESS && Results != NULL) {
     PrintParts(u"RESULT", Index, Results);
     RouteResults(Routing, Index, Results);
+    if (!RefusalsProbed) {
+      RefusalsProbed = TRUE;
+      CHAR16 *Cut = SecondConfiguration(Results);
+      *Cut = 0;
+      ProbeRoutingRefusals(Routing, BootServices, Request, Results);
+    }
     BootServices->FreePool(Results);
   }
   ExtractHeaderOnly(Routing, Index, Request);

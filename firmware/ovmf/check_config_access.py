@@ -33,9 +33,14 @@ import run_ovmf
 
 STATUS_TAGS = ("EXTRACT", "ROUTE", "ROUTE-VALUES", "EXTRACT-HEADER")
 
-# Differences that can't be removed: {(tag, store number or callback key):
-# reason}. Printed as KNOWN lines; any other difference fails. None is left.
-KNOWN_DIFFERENCES = {}
+# Differences that can't be removed: {(tag, store number, refusal case or
+# callback key): reason}. Printed as KNOWN lines; any other difference
+# fails.
+KNOWN_DIFFERENCES = {
+    ("REFUSAL", 9): "a VALUE with a non-hex digit: EDK2's ConfigToBlock takes it (the driver's RouteConfig "
+                    "then saves a byte the string never gave), the emulated one refuses it with "
+                    "EFI_INVALID_PARAMETER at its block, as malformed input should be",
+}
 
 
 def read_answers(text, parts_joined):
@@ -53,6 +58,8 @@ def read_answers(text, parts_joined):
         elif words[0] == "RESULT-HEADER" and len(words) == 3:
             index = int(words[1])
             header_results[index] = header_results[index] + words[2] if parts_joined else words[2]
+        elif words[0] == "REFUSAL" and len(words) == 5:
+            answers[("REFUSAL", int(words[1]))] = " ".join(words[2:])
         elif words[0] == "CALLBACK" and len(words) == 4:
             answers[("CALLBACK", f"{words[1]} {words[2]}")] = words[3]
     for index, result in results.items():
