@@ -17,6 +17,10 @@ namespace {
 
 using config::Text;
 
+// The digits of OFFSET in the blocks that the routing writes: four, as in
+// EDK2's routing.
+constexpr unsigned kRequestOffsetDigits = 4;
+
 Machine &M() { return Machine::Current(); }
 
 // A copy of Source in a pool buffer of the current machine, or null.
@@ -179,7 +183,7 @@ Routed ExtractOne(const Segment &Request) {
   std::optional<StoreInForms> Store = FindStore(Route.Instance, Request.Body);
   std::u16string Sent(Request.Body);
   if (Store && IsHeaderOnly(Request.Body)) {
-    Sent += config::RangesToRequest(config::QuestionRanges(Store->Set, Store->StoreId));
+    Sent += config::RangesToRequest(config::QuestionRanges(Store->Set, Store->StoreId), kRequestOffsetDigits);
   }
   EFI_STRING Progress = nullptr;
   EFI_STRING Results = nullptr;

@@ -20,7 +20,8 @@
 //   - ExtractConfig expands a request that is only a header (GUID, NAME,
 //     PATH) into one OFFSET/WIDTH pair per question bound to that store in
 //     the form sets registered in the HII Database with the instance's
-//     handle, so that bytes no question covers are never asked for. A store
+//     handle, so that bytes no question covers are never asked for (the
+//     OFFSET of each with four digits, as EDK2's routing writes them). A store
 //     those form sets do not declare is left for the driver to answer. A
 //     form package that does not decode is left out of them and recorded,
 //     once, as an HII fault with the decoder's reason and offset.

@@ -120,8 +120,9 @@ struct Range {
 };
 
 // "&OFFSET=<hex>&WIDTH=<4+ hex digits>" for each range, as the emulated
-// platform writes its requests.
-std::u16string RangesToRequest(std::span<const Range> Ranges);
+// platform writes its requests; OFFSET with at least OffsetDigits digits
+// (the routing writes four, as EDK2's does).
+std::u16string RangesToRequest(std::span<const Range> Ranges, unsigned OffsetDigits = 1);
 
 // ---------------------------------------------------------------------------
 // The conversions

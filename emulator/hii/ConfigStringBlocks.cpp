@@ -79,10 +79,10 @@ std::optional<Block> ParseBlock(Text Config, std::size_t Position, bool WithValu
   return Item;
 }
 
-std::u16string RangesToRequest(std::span<const Range> Ranges) {
+std::u16string RangesToRequest(std::span<const Range> Ranges, unsigned OffsetDigits) {
   std::u16string Out;
   for (const Range &Item : Ranges) {
-    Out += u"&OFFSET=" + NumberToHex(Item.Offset) + u"&WIDTH=" + NumberToHex(Item.Width, 4);
+    Out += u"&OFFSET=" + NumberToHex(Item.Offset, OffsetDigits) + u"&WIDTH=" + NumberToHex(Item.Width, 4);
   }
   return Out;
 }

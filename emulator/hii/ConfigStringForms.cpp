@@ -98,8 +98,9 @@ std::u16string DefaultsResponse(Text Header, const ifr::FormSet &Set, UINT16 Sto
   for (const DefaultSection &Section : kDefaultSections) {
     Out += u"&" + std::u16string(Header) + u"&ALTCFG=" + Section.AltCfg;
     for (const ifr::Question *Entry : Chosen) {
-      Out += u"&OFFSET=" + NumberToHex(Entry->Offset, 4) + u"&WIDTH=" + NumberToHex(Entry->Width, 4) +
-             u"&VALUE=" + ValueToHex(LittleEndian(*Section.ValueOf(*Entry), Entry->Width));
+      const Range Item = RangeOf(*Entry);
+      Out += RangesToRequest(std::span(&Item, 1), 4) + u"&VALUE=" +
+             ValueToHex(LittleEndian(*Section.ValueOf(*Entry), Entry->Width));
     }
   }
   return Out;

@@ -342,11 +342,11 @@ TEST_F(ConfigRouting, HeaderOnlyRequestAsksForTheBytesOfEachQuestion) {
   EFI_STRING Answer = nullptr;
   ASSERT_EQ(EFI_SUCCESS, Routing->ExtractConfig(Routing, Request.data(), &Progress, &Answer));
   EXPECT_EQ(Driver.Extracts, std::vector<std::u16string>{AlphaHeader +
-                                                          u"&OFFSET=0&WIDTH=0001&OFFSET=2&WIDTH=0001"
-                                                          u"&OFFSET=3&WIDTH=0002&OFFSET=5&WIDTH=0001"});
+                                                          u"&OFFSET=0000&WIDTH=0001&OFFSET=0002&WIDTH=0001"
+                                                          u"&OFFSET=0003&WIDTH=0002&OFFSET=0005&WIDTH=0001"});
   EXPECT_EQ(Results(Answer), AlphaHeader +
-                                 u"&OFFSET=0&WIDTH=0001&VALUE=02&OFFSET=2&WIDTH=0001&VALUE=00"
-                                 u"&OFFSET=3&WIDTH=0002&VALUE=012c&OFFSET=5&WIDTH=0001&VALUE=01" +
+                                 u"&OFFSET=0000&WIDTH=0001&VALUE=02&OFFSET=0002&WIDTH=0001&VALUE=00"
+                                 u"&OFFSET=0003&WIDTH=0002&VALUE=012c&OFFSET=0005&WIDTH=0001&VALUE=01" +
                                  BothDefaults(AlphaHeader, kAlphaDefaults));
   EXPECT_EQ(Progress, Request.data() + Request.size());
   BS->FreePool(Answer);
