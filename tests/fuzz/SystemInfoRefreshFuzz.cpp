@@ -6,14 +6,16 @@
 // The notebook boots once, and each table is published in place of the
 // boot's copy. The refresh is the only part of the driver that reads
 // SMBIOS (the entry point never does), so a boot per table would only
-// repeat the same start-up. After every run the harness puts back what the
-// refresh changed, so that each run starts from the state the boot left:
-// the string packages it wrote (found by their serials, restored from the
-// bytes the boot left; the emulated HII String protocol would otherwise
-// split their blocks further with every run) and the service's call log.
-// KqCpuFlags, the one variable it writes, is deleted before each run, as
-// no boot has it before its refresh. A table without records, which a
-// boot would not publish at all, is passed over.
+// repeat the same start-up. Runs stay independent: the refresh keeps its
+// state on its own stack, writes KqCpuFlags whole (deleted here before
+// each run, as no boot has it before its refresh) and hands each
+// information text to the platform's service, which sets that string in
+// the forms; nothing in the refresh reads those strings back, so the texts
+// an earlier run left change no later run. The string packages are not put
+// back: the emulated HII String protocol reads a replaced package anew,
+// which costs more than the refresh itself. The service's call log is
+// cleared after every run. A table without records, which a boot would
+// not publish at all, is passed over.
 //
 // What a run costs is mostly the emulated SetString: every information
 // text goes into each of the fourteen languages, and a table of many small
@@ -37,34 +39,12 @@
 
 namespace {
 
-// The package lists as the boot left them.
-struct ListSnapshot {
-  EFI_HII_HANDLE Handle;
-  std::vector<emu::HiiPackage> Packages;
-};
-
-std::vector<ListSnapshot> Snapshot(emu::Machine &Machine) {
-  std::vector<ListSnapshot> Lists;
+std::vector<size_t> PackageCounts(emu::Machine &Machine) {
+  std::vector<size_t> Counts;
   for (const emu::HiiPackageList &List : Machine.Hii().PackageLists()) {
-    Lists.push_back({List.Handle, List.Packages});
+    Counts.push_back(List.Packages.size());
   }
-  return Lists;
-}
-
-// Puts back every package whose serial moved, and keeps the serial the
-// restored copy gets.
-void Restore(emu::Machine &Machine, std::vector<ListSnapshot> &Lists) {
-  for (ListSnapshot &Saved : Lists) {
-    const emu::HiiPackageList *Now = Machine.Hii().Find(Saved.Handle);
-    FUZZ_CHECK(Now != nullptr && Now->Packages.size() == Saved.Packages.size(),
-               "the refresh added or dropped a package");
-    for (size_t Index = 0; Index < Saved.Packages.size(); Index++) {
-      if (Now->Packages[Index].Serial != Saved.Packages[Index].Serial) {
-        FUZZ_CHECK(Machine.Hii().ReplacePackage(Saved.Handle, Index, Saved.Packages[Index].Bytes) == EFI_SUCCESS);
-        Saved.Packages[Index].Serial = Machine.Hii().Find(Saved.Handle)->Packages[Index].Serial;
-      }
-    }
-  }
+  return Counts;
 }
 
 // The refresh closes the event it was called for, as the trigger's
@@ -85,7 +65,7 @@ void Refresh(emu::Machine &Machine) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   static std::unique_ptr<emu::Machine> Machine = setup_fuzz::BootDefaultNotebook();
-  static std::vector<ListSnapshot> Lists = Snapshot(*Machine);
+  static const std::vector<size_t> Packages = PackageCounts(*Machine);
   std::string Refused;
   const std::vector<uint8_t> Table(Data, Data + Size);
   std::vector<emu::SmbiosRecordSpan> Records;
@@ -107,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   }
   const emu::Variable *Flags = Machine->Variables().Find(u"KqCpuFlags", gSetupVariableGuid);
   FUZZ_CHECK(Flags != nullptr && Flags->Data.size() == 6, "the refresh did not write KqCpuFlags");
-  Restore(*Machine, Lists);
+  FUZZ_CHECK(PackageCounts(*Machine) == Packages, "the refresh added or dropped a package");
   // Cleared within the run that made them: a run that ends with more heap
   // blocks than it began sets off libFuzzer's whole-heap leak scan.
   Machine->InfoStrings().ClearCalls();
