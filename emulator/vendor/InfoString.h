@@ -43,7 +43,6 @@ class InfoStringService {
  public:
   EFI_STATUS SetInfoString(UINT32 ItemId, const CHAR16 *Text);
   const std::vector<InfoStringCall> &Calls() const { return Calls_; }
-  void ClearCalls() { Calls_.clear(); }  // for a harness that refreshes again within one boot
 
   INFO_STRING_PROTOCOL Protocol{emu::SetInfoString};
 

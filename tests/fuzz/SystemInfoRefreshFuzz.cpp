@@ -6,31 +6,32 @@
 // The notebook boots once, and each table is published in place of the
 // boot's copy. The refresh is the only part of the driver that reads
 // SMBIOS (the entry point never does), so a boot per table would only
-// repeat the same start-up. Runs stay independent: the refresh keeps its
-// state on its own stack, writes KqCpuFlags whole (deleted here before
-// each run, as no boot has it before its refresh) and hands each
-// information text to the platform's service, which sets that string in
-// the forms; nothing in the refresh reads those strings back, so the texts
-// an earlier run left change no later run. The string packages are not put
-// back: the emulated HII String protocol reads a replaced package anew,
-// which costs more than the refresh itself. The service's call log is
-// cleared after every run. A table without records, which a boot would
-// not publish at all, is passed over.
+// repeat the same start-up.
 //
-// What a run costs is mostly the emulated SetString: every information
-// text goes into each of the fourteen languages, and a table of many small
-// records makes for thousands of them.
+// The platform's information-string service is the harness's here: each
+// text the refresh hands over is read whole (an unterminated text is read
+// past its block, ASan's finding) and its item resolved with the driver's
+// own lookup, as the platform's service resolves it; the platform's writing
+// of the text into every language of the forms is left out. That writing
+// is the emulated HII String protocol's, not the driver's, and it made up
+// nearly all of a run: fourteen languages for every text, and a table of
+// many small records hands over thousands of texts.
+//
+// Runs stay independent: the refresh keeps its state on its own stack and
+// writes KqCpuFlags whole (deleted here before each run, as no boot has it
+// before its refresh); the service's record is cleared at the end of every
+// run. A table without records, which a boot would not publish at all, is
+// passed over.
 //
 // Checked on every run: no emulator fault; every pool block the refresh
-// took is given back; every information text it hands over is a text
-// (never null); the package lists keep their packages; and the refresh
-// writes KqCpuFlags.
+// took is given back; every text handed over is a terminated text for an
+// item the driver's lookup resolves; and the refresh writes KqCpuFlags.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "emulator/hii/HiiDatabase.h"
 #include "emulator/vendor/InfoString.h"
+#include "emulator/vendor/VendorServices.h"
 #include "lib/DriverBindings.h"
 #include "platform/SetupProtocols.h"
 #include "startup/Setup.h"
@@ -39,12 +40,24 @@
 
 namespace {
 
-std::vector<size_t> PackageCounts(emu::Machine &Machine) {
-  std::vector<size_t> Counts;
-  for (const emu::HiiPackageList &List : Machine.Hii().PackageLists()) {
-    Counts.push_back(List.Packages.size());
+struct InfoCall {
+  UINT32 ItemId;
+  bool HasText;
+  EFI_STATUS Lookup;
+};
+
+std::vector<InfoCall> gCalls;
+
+EFI_STATUS EFIAPI RecordInfoString(UINT32 ItemId, const CHAR16 *Text) {
+  EFI_HII_HANDLE Handle = nullptr;
+  EFI_STRING_ID StringId = 0;
+  const EFI_STATUS Lookup = LookupSetupString(ItemId, &Handle, &StringId);
+  if (Text != nullptr) {
+    volatile size_t Length = std::u16string((const char16_t *)Text).size();  // read to its terminator
+    (void)Length;
   }
-  return Counts;
+  gCalls.push_back({ItemId, Text != nullptr, Lookup});
+  return Text == nullptr ? EFI_INVALID_PARAMETER : Lookup;
 }
 
 // The refresh closes the event it was called for, as the trigger's
@@ -64,8 +77,12 @@ void Refresh(emu::Machine &Machine) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
-  static std::unique_ptr<emu::Machine> Machine = setup_fuzz::BootDefaultNotebook();
-  static const std::vector<size_t> Packages = PackageCounts(*Machine);
+  static std::unique_ptr<emu::Machine> Machine = [] {
+    std::unique_ptr<emu::Machine> Booted = setup_fuzz::BootDefaultNotebook();
+    Booted->InfoStrings().Protocol.SetInfoString = RecordInfoString;
+    gCalls.reserve(4096);
+    return Booted;
+  }();
   std::string Refused;
   const std::vector<uint8_t> Table(Data, Data + Size);
   std::vector<emu::SmbiosRecordSpan> Records;
@@ -82,14 +99,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
 
   FUZZ_CHECK(Machine->Faults().Empty(), Machine->Faults().Describe());
   FUZZ_CHECK(Machine->Pool().Stats().LiveBlocks == LiveBefore, Machine->Pool().LeakReport());
-  for (const emu::InfoStringCall &Call : Machine->InfoStrings().Calls()) {
-    FUZZ_CHECK(Call.Status != EFI_INVALID_PARAMETER, "item " + std::to_string(Call.ItemId) + " without a text");
+  for (const InfoCall &Call : gCalls) {
+    FUZZ_CHECK(Call.HasText, "item " + std::to_string(Call.ItemId) + " without a text");
+    FUZZ_CHECK(Call.Lookup == EFI_SUCCESS, "item " + std::to_string(Call.ItemId) + " is no line of the forms");
   }
   const emu::Variable *Flags = Machine->Variables().Find(u"KqCpuFlags", gSetupVariableGuid);
   FUZZ_CHECK(Flags != nullptr && Flags->Data.size() == 6, "the refresh did not write KqCpuFlags");
-  FUZZ_CHECK(PackageCounts(*Machine) == Packages, "the refresh added or dropped a package");
-  // Cleared within the run that made them: a run that ends with more heap
-  // blocks than it began sets off libFuzzer's whole-heap leak scan.
-  Machine->InfoStrings().ClearCalls();
+  gCalls.clear();
   return 0;
 }
