@@ -13,5 +13,10 @@ VOID WalkSmbiosRecords(EFI_SMBIOS_PROTOCOL *Smbios, SMBIOS_RECORD_VISITOR Visit,
     if (SmbiosRecordOpen(Header, &Bounds, &Record)) {
       Visit(Context, &Record);
     }
+    // A record holding the reserved start handle ends the walk: going on
+    // from it would begin again at the first record.
+    if (Handle == SMBIOS_HANDLE_PI_RESERVED) {
+      return;
+    }
   }
 }

@@ -260,4 +260,16 @@ TEST_F(SmbiosBoundTest, WalkEndsAfterTheMostRecordsATableCanHold) {
   EXPECT_EQ(SMBIOS_WALK_MAX_RECORDS, sysinfo_test::Smbios.GetNextCalls);
 }
 
+// A record that carries the handle a walk starts from (0xFFFE, reserved)
+// would send the walk back to the first record on every turn; the walk
+// reads it and ends there, each record read once.
+TEST_F(SmbiosBoundTest, ARecordWithTheStartHandleEndsTheWalk) {
+  Publish({SmbiosRecord(0, 0x12, 0x0800), SmbiosRecord(1, 0x08, SMBIOS_HANDLE_PI_RESERVED),
+           SmbiosRecord(2, 0x08, 0x0200)});
+  UINTN Visited = 0;
+  WalkSmbiosRecords(&SmbiosProtocol, CountRecord, &Visited);
+  EXPECT_EQ(2u, Visited);
+  EXPECT_EQ(2u, sysinfo_test::Smbios.GetNextCalls);
+}
+
 }  // namespace
