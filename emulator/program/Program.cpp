@@ -13,6 +13,7 @@
 #include "emulator/program/Report.h"
 #include "emulator/program/SetupModes.h"
 #include "emulator/program/StringDump.h"
+#include "emulator/program/VariableLoad.h"
 #include "emulator/support/Status.h"
 
 namespace setupsim {
@@ -142,6 +143,11 @@ int RunProgram(const Options &Parsed) {
   }
   if (Language && !KeepLanguage(*Machine, *Parsed.Language, *Language)) {
     return kExitUsage;
+  }
+  std::string Error;
+  if (Parsed.VariablesPath && !LoadVariables(*Machine, *Parsed.VariablesPath, Error)) {
+    std::cerr << "setupsim: --vars: " << Error << '\n';
+    return kExitFailure;
   }
   return ExitCheck(*Machine, *Status, Rule.Run(*Machine, Parsed));
 }

@@ -7,10 +7,13 @@
 // browser asks for a reset (a saved setting that needs one), the machine
 // restarts; otherwise the application returns to the loader.
 //
-// Lines printed, one per form set:
+// Before the first form set it sets the console's tallest text mode and
+// prints it and the stores' variables (SetupOpenState.h). Then one line per
+// form set:
 //   SETUP-OPEN SENDFORM <form set GUID> <status> <action request>
 // or SETUP-OPEN FAIL <step> <status>.
 #include "firmware/apps/Console.h"
+#include "firmware/apps/SetupOpenState.h"
 #include "platform/FormBrowser2.h"
 #include "platform/SetupProtocols.h"
 
@@ -58,6 +61,8 @@ extern "C" EFI_STATUS EFIAPI SetupOpenEntryPoint(EFI_HANDLE ImageHandle, EFI_SYS
     ReportFailure(u"FormBrowser2Protocol", Status);
     return Status;
   }
+  ChooseTallestConsoleMode(SystemTable);
+  PrintStoreVariables(SystemTable);
   EFI_STATUS Result = EFI_SUCCESS;
   for (const EFI_GUID *FormSet : FormSets) {
     const EFI_HII_HANDLE Handle = Lookup->GetFormSetHiiHandle(FormSet);
