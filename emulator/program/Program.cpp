@@ -131,6 +131,12 @@ int ExitCheck(emu::Machine &Machine, EFI_STATUS Status, int Result) {
 int RunProgram(const Options &Parsed) {
   const ModeRule &Rule = RuleOf(Parsed.Chosen);
   std::ostream &Info = Rule.Brief ? std::cerr : std::cout;
+  std::vector<VariableLine> Variables;
+  std::string Error;
+  if (Parsed.VariablesPath && !ReadVariablesFile(*Parsed.VariablesPath, Variables, Error)) {
+    std::cerr << "setupsim: --vars: " << Error << '\n';
+    return kExitFailure;
+  }
   std::unique_ptr<emu::Machine> Machine = MakeMachine(Parsed, Info);
   if (Machine == nullptr) {
     return kExitFailure;
@@ -144,8 +150,7 @@ int RunProgram(const Options &Parsed) {
   if (Language && !KeepLanguage(*Machine, *Parsed.Language, *Language)) {
     return kExitUsage;
   }
-  std::string Error;
-  if (Parsed.VariablesPath && !LoadVariables(*Machine, *Parsed.VariablesPath, Error)) {
+  if (Parsed.VariablesPath && !SetVariables(*Machine, *Parsed.VariablesPath, Variables, Error)) {
     std::cerr << "setupsim: --vars: " << Error << '\n';
     return kExitFailure;
   }

@@ -1,7 +1,6 @@
 #include "emulator/program/VariableLoad.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -12,13 +11,6 @@
 
 namespace setupsim {
 namespace {
-
-struct VariableLine {
-  std::u16string Name;
-  EFI_GUID Guid{};
-  UINT32 Attributes = 0;
-  std::vector<UINT8> Bytes;
-};
 
 bool ParseBytes(const std::string &Hex, std::vector<UINT8> &Bytes) {
   if (Hex.size() % 2 != 0) {
@@ -78,12 +70,12 @@ std::string ParseLine(const std::string &Line, VariableLine &Out) {
 
 }  // namespace
 
-bool LoadVariables(emu::Machine &Machine, const std::string &Path, std::string &Error) {
-  std::ifstream In(Path);
-  if (!In) {
-    Error = Path + ": cannot be read";
+bool ReadVariablesFile(const std::string &Path, std::vector<VariableLine> &Lines, std::string &Error) {
+  std::string Text;
+  if (!emu::ReadInputFile(Path, kVariablesFileLimit, Text, Error)) {
     return false;
   }
+  std::istringstream In(Text);
   unsigned Number = 0;
   for (std::string Line; std::getline(In, Line);) {
     Number++;
@@ -91,17 +83,27 @@ bool LoadVariables(emu::Machine &Machine, const std::string &Path, std::string &
       continue;
     }
     VariableLine Parsed;
+    Parsed.Number = Number;
     const std::string Fault = ParseLine(Line, Parsed);
-    const std::string Where = Path + ":" + std::to_string(Number) + ": ";
     if (!Fault.empty()) {
-      Error = Where + Fault;
+      Error = Path + ":" + std::to_string(Number) + ": " + Fault;
       return false;
     }
+    Lines.push_back(std::move(Parsed));
+  }
+  return true;
+}
+
+bool SetVariables(emu::Machine &Machine, const std::string &Path, const std::vector<VariableLine> &Lines,
+                  std::string &Error) {
+  for (const VariableLine &Each : Lines) {
+    std::u16string Name = Each.Name;
+    std::vector<UINT8> Bytes = Each.Bytes;
+    EFI_GUID Guid = Each.Guid;
     const EFI_STATUS Status = Machine.RuntimeServices()->SetVariable(
-        reinterpret_cast<CHAR16 *>(Parsed.Name.data()), &Parsed.Guid, Parsed.Attributes, Parsed.Bytes.size(),
-        Parsed.Bytes.data());
+        reinterpret_cast<CHAR16 *>(Name.data()), &Guid, Each.Attributes, Bytes.size(), Bytes.data());
     if (EFI_ERROR(Status)) {
-      Error = Where + "SetVariable refused it: " + emu::StatusName(Status);
+      Error = Path + ":" + std::to_string(Each.Number) + ": SetVariable refused it: " + emu::StatusName(Status);
       return false;
     }
   }

@@ -23,7 +23,7 @@ KEYS = {
     "enter": b"\r", "esc": b"\x1b", "space": b" ", "plus": b"+", "minus": b"-",
     "f9": b"\x1b[U", "f10": b"\x1b[V", "y": b"y", "n": b"n",
 }
-QUIET_SECONDS = 0.6
+QUIET_SECONDS = 0.4
 # The terminal driver reports a lone Esc when no further byte follows it
 # within its timeout (about two seconds in OVMF).
 ESC_PAUSE_SECONDS = 2.2
