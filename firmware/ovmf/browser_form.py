@@ -8,8 +8,8 @@ frame at the bottom, a ref marked by '>' in column 1, prompts from column
 column 57. An item without a value may write its prompt up to the help
 column; a long prompt or value wraps onto further rows. The colours say
 what an item is: blue on gray a subtitle, bright black on gray an item
-grayed out by its condition, white on black the highlighted item, black
-on gray the rest. A 'v' (or '^') at the right end of the items area says
+grayed out by its condition, white on black the highlighted item (its
+prompt, or its value when it has one), black on gray the rest. A 'v' (or '^') at the right end of the items area says
 that the form goes on below (above) the screen.
 """
 import re
@@ -53,11 +53,15 @@ def _text(cells, row, start, end):
 
 
 def _look(cells, row, start, end):
-    """(grayed, subtitle, highlighted) of the first written cell in the range."""
-    for cell in cells[row][start:end]:
-        if cell[0] != " ":
-            return cell[3] and cell[1] == BLACK, cell[1] == BLUE, cell[2] == BLACK_BACKGROUND and cell[1] == WHITE
-    return False, False, False
+    """(grayed, subtitle, highlighted): the first written cell in the range
+    tells the first two; the highlight lies on the prompt of a ref, an
+    action or a text and on the value of a question."""
+    written = [cell for cell in cells[row][start:end] if cell[0] != " "]
+    if not written:
+        return False, False, False
+    first = written[0]
+    highlighted = any(cell[2] == BLACK_BACKGROUND and cell[1] == WHITE for cell in written)
+    return first[3] and first[1] == BLACK, first[1] == BLUE, highlighted
 
 
 def _key_help_row(cells):

@@ -150,7 +150,7 @@ class Walk:
             for _ in range(MOVES_PER_FORM):
                 screen = self.screen()
                 highlighted = screen.highlighted()
-                if browser_form.squeeze("".join(row.wide for row in highlighted)) == wanted:
+                if highlighted and highlights(screen.rows, highlighted[0], wanted):
                     return True
                 now = ([row.wide for row in screen.rows], [row.number for row in highlighted])
                 if now == previous or not self.press(key):
@@ -203,6 +203,23 @@ class Walk:
             if not self.press("esc") or self.wait_for_title(title, timeout=20) is None:
                 self.stopped = self.stopped or f"Esc on form 0x{target:04X} did not come back to {title!r}"
                 return
+
+
+def highlights(rows, first, wanted):
+    """True when the item whose first row is `first` has the prompt
+    `wanted` (without white space): a wrapped prompt goes on in the rows
+    below, in the prompt column or across the row."""
+    start = rows.index(first)
+    for column in ("wide", "prompt"):
+        text = ""
+        for row in rows[start:]:
+            piece = browser_form.squeeze(getattr(row, column))
+            if not piece or not wanted.startswith(text + piece):
+                break
+            text += piece
+            if text == wanted:
+                return True
+    return False
 
 
 def match_item(item, rows, at, information=False):
