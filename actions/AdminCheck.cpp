@@ -7,6 +7,7 @@
 #include "lib/HiiStrings.h"
 #include "lib/Memory.h"
 #include "lib/Pool.h"
+#include "lib/Protocol.h"
 #include "lib/Variable.h"
 #include "startup/Setup.h"
 
@@ -29,13 +30,9 @@ EFI_STATUS ReadSmcInProgress(UINT8 *Value) {
 }
 
 EFI_STATUS PrepareAudioAlert() {
-  if (AudioAlert == NULL) {
-    AUDIO_ALERT_PROTOCOL *Found = NULL;
-    EFI_STATUS Status = gBS->LocateProtocol((EFI_GUID *)&gAudioAlertProtocolGuid, NULL, (VOID **)&Found);
-    if (EFI_ERROR(Status) || Found == NULL) {
-      return EFI_ERROR(Status) ? Status : EFI_NOT_FOUND;
-    }
-    AudioAlert = Found;
+  EFI_STATUS Status = BindProtocolInterface(&gAudioAlertProtocolGuid, &AudioAlert);
+  if (EFI_ERROR(Status)) {
+    return Status;
   }
   if (AudioAlertSetting == NULL) {
     return VariableReadAlloc(u"KQ_AudioAlert", &gSetupVariableGuid, (VOID **)&AudioAlertSetting,

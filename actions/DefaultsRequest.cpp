@@ -2,6 +2,7 @@
 #include "actions/DefaultsRequest.h"
 
 #include "lib/Memory.h"
+#include "lib/Protocol.h"
 #include "startup/Setup.h"
 
 MODULE_STATE DEFAULTS_REQUEST ApplyFactoryDefaultsRequest;
@@ -41,9 +42,9 @@ EFI_STATUS RequestSetupDefaults(SETUP_DEFAULTS_ACTION Action, const CHAR16 *Pass
     return EFI_INVALID_PARAMETER;
   }
   SETUP_DEFAULTS_PROTOCOL *Defaults = NULL;
-  EFI_STATUS Status = gBS->LocateProtocol((EFI_GUID *)&gSetupDefaultsProtocolGuid, NULL, (VOID **)&Defaults);
-  if (EFI_ERROR(Status) || Defaults == NULL) {
-    return EFI_ERROR(Status) ? Status : EFI_NOT_FOUND;
+  EFI_STATUS Status = LocateProtocolInterface(&gSetupDefaultsProtocolGuid, &Defaults);
+  if (EFI_ERROR(Status)) {
+    return Status;
   }
   const DEFAULTS_ACTION_ROW &Row = DefaultsActionRows[Action];
   InitDefaultsRequest(Row.Request, Password);

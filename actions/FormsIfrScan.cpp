@@ -1,7 +1,7 @@
 // The forms IFR of a package list and the stores it declares.
 #include "actions/FormsIfrScan.h"
 
-#include "lib/DriverBindings.h"
+#include "lib/HiiStrings.h"
 #include "lib/Memory.h"
 #include "lib/Pool.h"
 
@@ -11,14 +11,6 @@ constexpr UINTN PackageListHeaderSize = sizeof(EFI_HII_PACKAGE_LIST_HEADER);
 constexpr UINTN PackageHeaderSize = sizeof(EFI_HII_PACKAGE_HEADER);
 constexpr UINTN QuestionVarStoreIdEnd = 10;  // the question header's VarStoreId ends here
 constexpr UINTN VarStoreNameOffset = OFFSET_OF(EFI_IFR_VARSTORE, Name);
-
-UINT32 ReadLittle(const UINT8 *At, UINTN Bytes) {
-  UINT32 Value = 0;
-  for (UINTN Index = Bytes; Index > 0; Index--) {
-    Value = (Value << 8) | At[Index - 1];
-  }
-  return Value;
-}
 
 // The offset of the first EFI_IFR_FORM_SET opcode within the package at
 // Package (Length bytes, header included), or 0 for none.
@@ -41,12 +33,12 @@ EFI_STATUS CopyFormsIfr(const UINT8 *List, UINTN Size, UINTN *IfrSize, UINT8 **B
   if (Size < PackageListHeaderSize) {
     return EFI_NOT_FOUND;
   }
-  UINTN ListLength = ReadLittle(List + 16, 4);
+  UINTN ListLength = ReadLittleEndian(List + 16, 4);
   if (ListLength > Size) {
     ListLength = Size;
   }
   for (UINTN At = PackageListHeaderSize; At + PackageHeaderSize <= ListLength;) {
-    const UINTN Length = ReadLittle(List + At, 3);
+    const UINTN Length = ReadLittleEndian(List + At, 3);
     if (Length < PackageHeaderSize || Length > ListLength - At) {
       return EFI_NOT_FOUND;
     }
@@ -115,8 +107,8 @@ EFI_STATUS AddVarStore(FORMS_IFR_SCAN *Scan, const UINT8 *Op, UINTN Length) {
   }
   SCANNED_VARIABLE_STORE *Store = &Scan->Stores[Scan->StoreCount++];
   MemMove(&Store->Guid, Op + OFFSET_OF(EFI_IFR_VARSTORE, Guid), sizeof(EFI_GUID));
-  Store->VarStoreId = (UINT16)ReadLittle(Op + OFFSET_OF(EFI_IFR_VARSTORE, VarStoreId), 2);
-  Store->Size = (UINT16)ReadLittle(Op + OFFSET_OF(EFI_IFR_VARSTORE, Size), 2);
+  Store->VarStoreId = (UINT16)ReadLittleEndian(Op + OFFSET_OF(EFI_IFR_VARSTORE, VarStoreId), 2);
+  Store->Size = (UINT16)ReadLittleEndian(Op + OFFSET_OF(EFI_IFR_VARSTORE, Size), 2);
   Store->Name = Name;
   return EFI_SUCCESS;
 }
@@ -134,7 +126,7 @@ EFI_STATUS ScanOpcode(FORMS_IFR_SCAN *Scan, const UINT8 *Op, UINTN Length) {
         return EFI_VOLUME_CORRUPTED;
       }
       Scan->HasQuestion = TRUE;
-      Scan->QuestionStore = StoreById(Scan, (UINT16)ReadLittle(Op + 8, 2));
+      Scan->QuestionStore = StoreById(Scan, (UINT16)ReadLittleEndian(Op + 8, 2));
       return EFI_SUCCESS;
     case EFI_IFR_DATE_OP:
     case EFI_IFR_TIME_OP:
@@ -158,20 +150,11 @@ EFI_STATUS ExportFormsIfr(EFI_HII_HANDLE HiiHandle, UINTN *Size, UINT8 **Buffer)
   }
   *Size = 0;
   *Buffer = NULL;
+  EFI_HII_PACKAGE_LIST_HEADER *Export = NULL;
   UINTN ExportSize = 0;
-  EFI_STATUS Status = gHiiDatabase->ExportPackageLists(gHiiDatabase, HiiHandle, &ExportSize, NULL);
-  if (Status != EFI_BUFFER_TOO_SMALL) {
-    return EFI_ERROR(Status) ? Status : EFI_NOT_FOUND;
-  }
-  EFI_HII_PACKAGE_LIST_HEADER *Export = (EFI_HII_PACKAGE_LIST_HEADER *)PoolAlloc(ExportSize);
-  if (Export == NULL) {
-    return EFI_OUT_OF_RESOURCES;
-  }
-  UINTN Filled = ExportSize;
-  Status = gHiiDatabase->ExportPackageLists(gHiiDatabase, HiiHandle, &Filled, Export);
+  EFI_STATUS Status = ExportPackageList(HiiHandle, &Export, &ExportSize);
   if (!EFI_ERROR(Status)) {
-    // Never more than what was allocated, whatever the size says.
-    Status = CopyFormsIfr((const UINT8 *)Export, Filled < ExportSize ? Filled : ExportSize, Size, Buffer);
+    Status = CopyFormsIfr((const UINT8 *)Export, ExportSize, Size, Buffer);
   }
   PoolFreeAndClear(&Export);
   return Status;

@@ -91,12 +91,14 @@ EFI_STATUS CheckFeatureByte(CHAR16 *Record) {
   return EFI_CRC_ERROR;
 }
 
-// The browser's copy of the field's record, the dialog on the field, the
-// feature byte check where it applies, and the whole record handed back.
-// The record's buffer has one zero character more than the record, so
-// that a field that fills the end of the record stays a terminated text
-// for the SMM handler.
-EFI_STATUS EditRecordField(const IDENTITY_FIELD &Field) {
+// The browser's copy of the record of the question's field, the dialog on
+// the field, the feature byte check where it applies, and the whole record
+// handed back. The record's buffer has one zero character more than the
+// record, so that a field that fills the end of the record stays a
+// terminated text for the SMM handler. Each handler serves only questions
+// that have a row in IdentityFields, so the question always names one.
+EFI_STATUS EditRecordField(EFI_QUESTION_ID QuestionId) {
+  const IDENTITY_FIELD &Field = *FieldOf(QuestionId);
   const IDENTITY_RECORD &Store = IdentityRecords[Field.Record];
   CHAR16 *Record = (CHAR16 *)PoolAllocZeroed((UINTN)Store.Size + sizeof(CHAR16));
   if (Record == NULL) {
@@ -127,21 +129,19 @@ EFI_STATUS EFIAPI EditSystemIdField(SETUP_CALLBACK_CONTEXT *Context) {
   if (!HandlerServes(Context, SystemIdQuestions)) {
     return EFI_INVALID_PARAMETER;
   }
-  const EFI_QUESTION_ID Asked =
-      Context->QuestionId == QUESTION_ID_OWNERSHIP_TAG ? QUESTION_ID_OWNERSHIP_TAG : QUESTION_ID_ASSET_TRACKING_NUMBER;
-  return EditRecordField(*FieldOf(Asked));
+  return EditRecordField(Context->QuestionId);
 }
 
 EFI_STATUS EFIAPI EditFeatureByte(SETUP_CALLBACK_CONTEXT *Context) {
   if (!HandlerServes(Context, FeatureByteQuestions)) {
     return EFI_INVALID_PARAMETER;
   }
-  return EditRecordField(*FieldOf(QUESTION_ID_FEATURE_BYTE));
+  return EditRecordField(Context->QuestionId);
 }
 
 EFI_STATUS EFIAPI EditIdentityField(SETUP_CALLBACK_CONTEXT *Context) {
   if (!HandlerServes(Context, IdentityFieldQuestions)) {
     return EFI_INVALID_PARAMETER;
   }
-  return EditRecordField(*FieldOf(Context->QuestionId));
+  return EditRecordField(Context->QuestionId);
 }

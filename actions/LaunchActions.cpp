@@ -4,6 +4,7 @@
 #include "actions/GraphicsModes.h"
 #include "actions/QuestionHandlers.h"
 #include "lib/DriverBindings.h"
+#include "lib/Protocol.h"
 #include "platform/VendorProtocols.h"
 
 namespace {
@@ -38,9 +39,6 @@ EFI_STATUS EFIAPI LocalMediaUpdateAction(SETUP_CALLBACK_CONTEXT *Context) {
     return EFI_INVALID_PARAMETER;
   }
   LOCAL_MEDIA_UPDATE_PROTOCOL *Update = NULL;
-  EFI_STATUS Status = gBS->LocateProtocol((EFI_GUID *)&gLocalMediaUpdateProtocolGuid, NULL, (VOID **)&Update);
-  if (EFI_ERROR(Status)) {
-    return Status;
-  }
-  return Update == NULL ? EFI_NOT_FOUND : Update->StartUpdate();
+  EFI_STATUS Status = LocateProtocolInterface(&gLocalMediaUpdateProtocolGuid, &Update);
+  return EFI_ERROR(Status) ? Status : Update->StartUpdate();
 }

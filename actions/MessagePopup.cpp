@@ -9,16 +9,9 @@
 MODULE_STATE static SETUP_POPUP_PROTOCOL *SetupPopup;
 
 EFI_STATUS LocateSetupPopup(SETUP_POPUP_PROTOCOL **Popup) {
-  if (SetupPopup == NULL) {
-    SETUP_POPUP_PROTOCOL *Found = (SETUP_POPUP_PROTOCOL *)LocateInterface(&gSetupPopupProtocolGuid);
-    if (Found == NULL) {
-      *Popup = NULL;
-      return EFI_NOT_FOUND;
-    }
-    SetupPopup = Found;
-  }
+  const EFI_STATUS Status = BindProtocolInterface(&gSetupPopupProtocolGuid, &SetupPopup);
   *Popup = SetupPopup;
-  return EFI_SUCCESS;
+  return EFI_ERROR(Status) ? EFI_NOT_FOUND : EFI_SUCCESS;
 }
 
 namespace {

@@ -15,17 +15,13 @@ EFI_STATUS LocatePasswordProtocols(PASSWORD_SERVICE_PROTOCOL **Service, PASSWORD
   *Service = NULL;
   *Dialog = NULL;
   PASSWORD_SERVICE_PROTOCOL *FoundService = NULL;
-  EFI_STATUS Status = gBS->LocateProtocol((EFI_GUID *)&gPasswordServiceProtocolGuid, NULL, (VOID **)&FoundService);
-  if (EFI_ERROR(Status)) {
-    return Status;
-  }
   PASSWORD_DIALOG_PROTOCOL *FoundDialog = NULL;
-  Status = gBS->LocateProtocol((EFI_GUID *)&gPasswordDialogProtocolGuid, NULL, (VOID **)&FoundDialog);
+  EFI_STATUS Status = LocateProtocolInterface(&gPasswordServiceProtocolGuid, &FoundService);
+  if (!EFI_ERROR(Status)) {
+    Status = LocateProtocolInterface(&gPasswordDialogProtocolGuid, &FoundDialog);
+  }
   if (EFI_ERROR(Status)) {
     return Status;
-  }
-  if (FoundService == NULL || FoundDialog == NULL) {
-    return EFI_NOT_FOUND;
   }
   *Service = FoundService;
   *Dialog = FoundDialog;

@@ -2,6 +2,7 @@
 #include "config_access/HandlerRegistry.h"
 
 #include "config_access/QuestionHandlerTable.h"
+#include "lib/Protocol.h"
 #include "startup/Setup.h"
 
 MODULE_STATE static UINT8 QuestionHandlersRegistered;
@@ -9,15 +10,10 @@ MODULE_STATE static QUESTION_HANDLER_REGISTRY_PROTOCOL *LookupRegistry;
 
 namespace {
 
+// A registry installed without an interface can't be called: it is not
+// found.
 EFI_STATUS LocateRegistry(QUESTION_HANDLER_REGISTRY_PROTOCOL **Registry) {
-  VOID *Interface = NULL;
-  EFI_STATUS Status = gBS->LocateProtocol(&gQuestionHandlerRegistryProtocolGuid, NULL, &Interface);
-  *Registry = EFI_ERROR(Status) ? NULL : static_cast<QUESTION_HANDLER_REGISTRY_PROTOCOL *>(Interface);
-  if (!EFI_ERROR(Status) && *Registry == NULL) {
-    // A registry installed without an interface can't be called.
-    Status = EFI_NOT_FOUND;
-  }
-  return Status;
+  return LocateProtocolInterface(&gQuestionHandlerRegistryProtocolGuid, Registry);
 }
 
 }  // namespace
@@ -40,13 +36,7 @@ VOID RegisterQuestionHandlers() {
 }
 
 EFI_STATUS BindHandlerRegistry(QUESTION_HANDLER_REGISTRY_PROTOCOL **Registry) {
-  if (LookupRegistry == NULL) {
-    EFI_STATUS Status = LocateRegistry(&LookupRegistry);
-    if (EFI_ERROR(Status)) {
-      *Registry = NULL;
-      return Status;
-    }
-  }
+  const EFI_STATUS Status = BindProtocolInterface(&gQuestionHandlerRegistryProtocolGuid, &LookupRegistry);
   *Registry = LookupRegistry;
-  return EFI_SUCCESS;
+  return Status;
 }

@@ -20,6 +20,11 @@ include_guard(GLOBAL)
 
 set(UEFI_RUNTIME_DIR ${CMAKE_CURRENT_LIST_DIR}/runtime)
 
+# Every compile and link step depends on this file too, so that a change of
+# the flags below rebuilds and relinks the images whatever the generator
+# makes of a changed command line.
+set(UEFI_IMAGE_RULES ${CMAKE_CURRENT_LIST_FILE})
+
 find_program(UEFI_CLANGXX clang++-14)
 find_program(UEFI_LLD_LINK lld-link-14)
 if(NOT UEFI_CLANGXX OR NOT UEFI_LLD_LINK)
@@ -89,7 +94,7 @@ function(_uefi_compile SOURCE OBJECT INCLUDE_FLAGS EXTRA_FLAGS DEPENDS)
     OUTPUT ${OBJECT}
     COMMAND ${UEFI_CLANGXX} ${UEFI_COMPILE_FLAGS} ${EXTRA_FLAGS} ${INCLUDE_FLAGS}
             -MD -MF ${OBJECT}.d -MT ${OBJECT} -c ${SOURCE} -o ${OBJECT}
-    DEPENDS ${SOURCE} ${DEPENDS}
+    DEPENDS ${SOURCE} ${DEPENDS} ${UEFI_IMAGE_RULES}
     DEPFILE ${OBJECT}.d
     COMMENT "Compiling UEFI object ${shown}"
     VERBATIM COMMAND_EXPAND_LISTS)
@@ -140,7 +145,7 @@ function(add_uefi_image)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
     COMMAND ${UEFI_LLD_LINK} ${UEFI_LINK_FLAGS} /subsystem:${IMG_SUBSYSTEM}
             /entry:${IMG_ENTRY} /out:${image} ${objects}
-    DEPENDS ${objects}
+    DEPENDS ${objects} ${UEFI_IMAGE_RULES}
     COMMENT "Linking UEFI image ${IMG_OUTPUT_NAME}"
     VERBATIM)
   add_custom_target(${IMG_NAME} ALL DEPENDS ${image})

@@ -23,15 +23,7 @@ constexpr UINTN BlockRequestSuffixBytes = 66;
 static_assert((16 + 16 + 1) * sizeof(CHAR16) == BlockRequestSuffixBytes);
 
 BOOLEAN BindFormBrowser2() {
-  if (FormBrowser2 != NULL) {
-    return TRUE;
-  }
-  VOID *Interface = LocateInterface(&gEfiFormBrowser2ProtocolGuid);
-  if (Interface == NULL) {
-    return FALSE;
-  }
-  FormBrowser2 = static_cast<EFI_FORM_BROWSER2_PROTOCOL *>(Interface);
-  return TRUE;
+  return !EFI_ERROR(BindProtocolInterface(&gEfiFormBrowser2ProtocolGuid, &FormBrowser2));
 }
 
 // A buffer for Size bytes of browser results that stays terminated however

@@ -5,28 +5,46 @@
 #include "lib/Memory.h"
 #include "lib/Pool.h"
 
+// A database that answers the size query with success has handed out
+// nothing: there is no list to read, so the export is not found.
+EFI_STATUS ExportPackageList(EFI_HII_HANDLE HiiHandle, EFI_HII_PACKAGE_LIST_HEADER **List, UINTN *Size) {
+  *List = NULL;
+  *Size = 0;
+  UINTN Needed = 0;
+  EFI_STATUS Status = gHiiDatabase->ExportPackageLists(gHiiDatabase, HiiHandle, &Needed, NULL);
+  if (Status != EFI_BUFFER_TOO_SMALL) {
+    return EFI_ERROR(Status) ? Status : EFI_NOT_FOUND;
+  }
+  EFI_HII_PACKAGE_LIST_HEADER *Export = (EFI_HII_PACKAGE_LIST_HEADER *)PoolAlloc(Needed);
+  if (Export == NULL) {
+    return EFI_OUT_OF_RESOURCES;
+  }
+  UINTN Filled = Needed;
+  Status = gHiiDatabase->ExportPackageLists(gHiiDatabase, HiiHandle, &Filled, Export);
+  if (EFI_ERROR(Status)) {
+    PoolFreeAndClear(&Export);
+    return Status;
+  }
+  *List = Export;
+  *Size = Filled < Needed ? Filled : Needed;
+  return EFI_SUCCESS;
+}
+
 // An export shorter than a package list header holds no GUID to copy; it
 // is refused rather than read past.
 EFI_STATUS PackageListGuidOf(EFI_HII_HANDLE HiiHandle, EFI_GUID *PackageListGuid) {
   if (PackageListGuid == NULL) {
     return EFI_INVALID_PARAMETER;
   }
+  EFI_HII_PACKAGE_LIST_HEADER *List = NULL;
   UINTN Size = 0;
-  EFI_STATUS Status = gHiiDatabase->ExportPackageLists(gHiiDatabase, HiiHandle, &Size, NULL);
-  if (Status != EFI_BUFFER_TOO_SMALL) {
-    return Status;
-  }
-  if (Size < sizeof(EFI_HII_PACKAGE_LIST_HEADER)) {
-    return EFI_BAD_BUFFER_SIZE;
-  }
-  EFI_HII_PACKAGE_LIST_HEADER *List = (EFI_HII_PACKAGE_LIST_HEADER *)PoolAlloc(Size);
-  if (List == NULL) {
-    return EFI_OUT_OF_RESOURCES;
-  }
-  Status = gHiiDatabase->ExportPackageLists(gHiiDatabase, HiiHandle, &Size, List);
+  EFI_STATUS Status = ExportPackageList(HiiHandle, &List, &Size);
   if (!EFI_ERROR(Status)) {
-    MemMove(PackageListGuid, &List->PackageListGuid, sizeof(EFI_GUID));
-    Status = EFI_SUCCESS;
+    if (Size < sizeof(EFI_HII_PACKAGE_LIST_HEADER)) {
+      Status = EFI_BAD_BUFFER_SIZE;
+    } else {
+      MemMove(PackageListGuid, &List->PackageListGuid, sizeof(EFI_GUID));
+    }
   }
   PoolFreeAndClear(&List);
   return Status;

@@ -51,6 +51,15 @@ inline EFI_STATUS AllocIntoEmptySlot(T **Slot, UINTN Size) {
   return AllocIntoEmptySlot(reinterpret_cast<VOID **>(Slot), Size);
 }
 
+// The package list behind HiiHandle exported into a new pool buffer
+// (*List, the caller's to free) of *Size bytes: never more than the buffer
+// holds, whatever the database reports on filling it. On failure *List is
+// null and *Size 0.
+//   EFI_NOT_FOUND          the database asked for no buffer
+//   EFI_OUT_OF_RESOURCES   the pool has no room
+//   or the database's own error
+EFI_STATUS ExportPackageList(EFI_HII_HANDLE HiiHandle, EFI_HII_PACKAGE_LIST_HEADER **List, UINTN *Size);
+
 // The GUID of the package list behind HiiHandle, from its export.
 EFI_STATUS PackageListGuidOf(EFI_HII_HANDLE HiiHandle, EFI_GUID *PackageListGuid);
 

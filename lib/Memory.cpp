@@ -81,3 +81,12 @@ VOID *MemFill(VOID *Buffer, UINTN Length, UINTN Value) {
   }
   return Buffer;
 }
+
+UINT32 ReadLittleEndian(const VOID *Bytes, UINTN Size) {
+  const UINT8 *At = static_cast<const UINT8 *>(Bytes);
+  UINT32 Value = 0;
+  for (UINTN Index = Size; Index > 0; Index--) {
+    Value = (Value << 8) | At[Index - 1];
+  }
+  return Value;
+}

@@ -18,3 +18,7 @@ VOID *MemMove(VOID *Destination, const VOID *Source, UINTN Length);
 // Sets each of Length bytes of Buffer to the low 8 bits of Value; returns
 // Buffer.
 VOID *MemFill(VOID *Buffer, UINTN Length, UINTN Value);
+
+// The little-endian number in the Size bytes at Bytes (0 to 4 bytes, any
+// alignment): the length fields of packages and opcodes, SMBIOS fields.
+UINT32 ReadLittleEndian(const VOID *Bytes, UINTN Size);

@@ -34,7 +34,10 @@ VOID *PoolAllocCopy(UINTN Size, const VOID *Source) {
   return Buffer;
 }
 
-VOID PoolFreeAndClear(VOID **Slot) {
+// Kept out of line: nearly every procedure of the driver releases buffers,
+// and a copy of the check and the FreePool call at each of those places
+// costs the image far more than one call each.
+__attribute__((noinline)) VOID PoolFreeAndClear(VOID **Slot) {
   if (Slot == NULL || *Slot == NULL) {
     return;
   }

@@ -27,12 +27,9 @@ EFI_STATUS BindSmmCommunication(EFI_SMM_COMMUNICATION_PROTOCOL **Interface) {
   if (Interface == NULL) {
     return EFI_INVALID_PARAMETER;
   }
-  if (SmmCommunication == NULL) {
-    SmmCommunication =
-        static_cast<EFI_SMM_COMMUNICATION_PROTOCOL *>(LocateInterface(&gEfiSmmCommunicationProtocolGuid));
-  }
+  const EFI_STATUS Status = BindProtocolInterface(&gEfiSmmCommunicationProtocolGuid, &SmmCommunication);
   *Interface = SmmCommunication;
-  return SmmCommunication == NULL ? EFI_NOT_FOUND : EFI_SUCCESS;
+  return EFI_ERROR(Status) ? EFI_NOT_FOUND : EFI_SUCCESS;
 }
 
 EFI_STATUS SmmCommunicate(VOID *Buffer, UINTN *Size) {

@@ -66,10 +66,7 @@ EFI_STATUS ReadPlatformInfoBlock(UINT8 *Block) {
   if (Block == NULL) {
     return EFI_INVALID_PARAMETER;
   }
-  if (PlatformInfoBlock == NULL) {
-    PlatformInfoBlock = static_cast<PLATFORM_INFO_BLOCK_PROTOCOL *>(LocateInterface(&gPlatformInfoBlockProtocolGuid));
-  }
-  if (PlatformInfoBlock == NULL) {
+  if (EFI_ERROR(BindProtocolInterface(&gPlatformInfoBlockProtocolGuid, &PlatformInfoBlock))) {
     return EFI_NOT_FOUND;
   }
   return PlatformInfoBlock->GetPlatformInfoBlock(Block);

@@ -15,13 +15,18 @@ static const INFO_ITEM_ROW *FindInfoItem(UINT32 ItemId) {
   return NULL;
 }
 
-// A row without a form set (the common blank string) resolves to the
-// driver's strings-only package list, which holds the strings that belong
-// to no form set. The first list of the whole database could be another
-// driver's, where that string id means something else entirely.
-static const EFI_GUID *PackageListOfRow(const INFO_ITEM_ROW *Row) {
-  return Row->FormSetGuid != NULL ? Row->FormSetGuid : &gSetupStringsPackageListGuid;
-}
+// The package list of each INFO_FORM_SET_ value. A row without a form set
+// (the common blank string) resolves to the driver's strings-only package
+// list, which holds the strings that belong to no form set. The first list
+// of the whole database could be another driver's, where that string id
+// means something else entirely.
+static const EFI_GUID *const InfoPackageLists[] = {
+    &gSetupStringsPackageListGuid,
+    &gMainFormSetGuid,
+    &gAdvancedFormSetGuid,
+    &gSecurityFormSetGuid,
+};
+static_assert(ARRAY_COUNT(InfoPackageLists) == INFO_FORM_SET_SECURITY + 1);
 
 EFI_STATUS EFIAPI LookupSetupString(UINT32 ItemId, EFI_HII_HANDLE *HiiHandle, EFI_STRING_ID *StringId) {
   if (HiiHandle == NULL || StringId == NULL || ItemId > INFO_ITEM_ID_LIMIT) {
@@ -31,7 +36,7 @@ EFI_STATUS EFIAPI LookupSetupString(UINT32 ItemId, EFI_HII_HANDLE *HiiHandle, EF
   if (Row == NULL) {
     return EFI_NOT_FOUND;
   }
-  EFI_HII_HANDLE *Handles = FindHiiHandles(PackageListOfRow(Row));
+  EFI_HII_HANDLE *Handles = FindHiiHandles(InfoPackageLists[Row->FormSet]);
   if (Handles == NULL) {
     return EFI_NOT_FOUND;
   }
@@ -41,6 +46,6 @@ EFI_STATUS EFIAPI LookupSetupString(UINT32 ItemId, EFI_HII_HANDLE *HiiHandle, EF
     return EFI_NOT_FOUND;
   }
   *HiiHandle = First;
-  *StringId = (EFI_STRING_ID)Row->StringId;
+  *StringId = Row->StringId;
   return EFI_SUCCESS;
 }

@@ -5,16 +5,24 @@
 
 #include "platform/UefiBaseType.h"
 
-// Where an item's string lives: the form set whose package list holds it
-// (none: no form set of its own) and the string id.
+// The package lists that hold information strings: the form sets Main,
+// Advanced and Security, and none (the driver's strings-only list, which
+// holds the strings that belong to no form set).
+enum : UINT8 { INFO_FORM_SET_NONE, INFO_FORM_SET_MAIN, INFO_FORM_SET_ADVANCED, INFO_FORM_SET_SECURITY };
+
+// Where an item's string lives: the package list that holds it (an
+// INFO_FORM_SET_ value) and the string id. Each field has the width of
+// what it holds, and the form set is named by its number rather than by a
+// pointer to its GUID, so that the 116 rows take 8 bytes each and need no
+// relocation.
 struct INFO_ITEM_ROW {
-  UINT64 ItemId;
-  const EFI_GUID *FormSetGuid;
-  UINT64 StringId;  // an EFI_STRING_ID
+  UINT32 ItemId;
+  EFI_STRING_ID StringId;
+  UINT8 FormSet;
 };
-static_assert(sizeof(INFO_ITEM_ROW) == 24);
-static_assert(OFFSET_OF(INFO_ITEM_ROW, FormSetGuid) == 8);
-static_assert(OFFSET_OF(INFO_ITEM_ROW, StringId) == 16);
+static_assert(sizeof(INFO_ITEM_ROW) == 8);
+static_assert(OFFSET_OF(INFO_ITEM_ROW, StringId) == 4);
+static_assert(OFFSET_OF(INFO_ITEM_ROW, FormSet) == 6);
 
 #define INFO_ITEM_COUNT 116
 // The lookup answers EFI_NOT_FOUND, not EFI_INVALID_PARAMETER, for item ids

@@ -2,6 +2,7 @@
 // strings.
 #include "sysinfo/SmbiosReader.h"
 
+#include "lib/Memory.h"
 #include "lib/Pool.h"
 #include "lib/Ucs2String.h"
 
@@ -42,14 +43,6 @@ BOOLEAN SmbiosRecordOpen(const EFI_SMBIOS_TABLE_HEADER *Header, const SMBIOS_TAB
 
 BOOLEAN SmbiosFieldPresent(const SMBIOS_RECORD *Record, UINTN Offset, UINTN Size) {
   return Offset <= Record->Length && Size <= Record->Length - Offset;
-}
-
-static UINT32 ReadLittleEndian(const UINT8 *Bytes, UINTN Size) {
-  UINT32 Value = 0;
-  for (UINTN Index = Size; Index > 0; Index--) {
-    Value = (Value << 8) | Bytes[Index - 1];
-  }
-  return Value;
 }
 
 UINT8 SmbiosByte(const SMBIOS_RECORD *Record, UINTN Offset) {

@@ -118,14 +118,6 @@ VOID RefreshInstallDate(INFO_STRING_PROTOCOL *InfoString) {
   if (!ReadInstallDate(&Time)) {
     return;
   }
-  CHAR16 *Text = (CHAR16 *)PoolAllocZeroed(DATE_TEXT_CHARACTERS * sizeof(CHAR16));
-  if (Text == NULL) {
-    return;
-  }
-  UINTN Written = FormatUcs2(Text, DATE_TEXT_CHARACTERS * sizeof(CHAR16), u"%02d/%02d/%04d", (UINT32)Time.Month,
-                             (UINT32)Time.Day, (UINT32)Time.Year);
-  if (Written != 0) {
-    SetInfoText(InfoString, INFO_ITEM_INSTALL_DATE, Text);
-  }
-  PoolFreeAndClear(&Text);
+  SetFormattedInfo(InfoString, INFO_ITEM_INSTALL_DATE, DATE_TEXT_CHARACTERS, u"%02d/%02d/%04d", (UINT32)Time.Month,
+                   (UINT32)Time.Day, (UINT32)Time.Year);
 }

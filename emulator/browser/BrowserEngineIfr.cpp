@@ -52,9 +52,9 @@ Condition::Kind ToConditionKind(model::Condition::Kind Kind) {
   return Condition::Kind::DisableIf;
 }
 
-std::optional<UINT64> StandardDefaultOf(const std::vector<model::Default> &Defaults) {
+std::optional<UINT64> DefaultOf(const std::vector<model::Default> &Defaults, UINT16 DefaultId) {
   for (const model::Default &Entry : Defaults) {
-    if (Entry.defaultId == EFI_HII_DEFAULT_CLASS_STANDARD) {
+    if (Entry.defaultId == DefaultId) {
       return Entry.value.number;
     }
   }
@@ -115,10 +115,14 @@ class Flattener {
     for (const model::Option &Choice : Source.options) {
       Entry.Options.push_back(Option{Choice.text, Choice.flags, Choice.value.number});
     }
-    Entry.StandardDefault = StandardDefaultOf(Source.defaults);
+    Entry.StandardDefault = DefaultOf(Source.defaults, EFI_HII_DEFAULT_CLASS_STANDARD);
+    Entry.ManufacturingDefault = DefaultOf(Source.defaults, EFI_HII_DEFAULT_CLASS_MANUFACTURING);
     for (const Option &Choice : Entry.Options) {
       if (!Entry.StandardDefault && (Choice.Flags & EFI_IFR_OPTION_DEFAULT) != 0) {
         Entry.StandardDefault = Choice.Value;
+      }
+      if (!Entry.ManufacturingDefault && (Choice.Flags & EFI_IFR_OPTION_DEFAULT_MFG) != 0) {
+        Entry.ManufacturingDefault = Choice.Value;
       }
     }
     AddQuestion(std::move(Entry));
@@ -126,7 +130,8 @@ class Flattener {
 
   void Visit(const model::Numeric &Source) {
     Question Entry = Ranged(QuestionKind::Numeric, Source.range);
-    Entry.StandardDefault = StandardDefaultOf(Source.defaults);
+    Entry.StandardDefault = DefaultOf(Source.defaults, EFI_HII_DEFAULT_CLASS_STANDARD);
+    Entry.ManufacturingDefault = DefaultOf(Source.defaults, EFI_HII_DEFAULT_CLASS_MANUFACTURING);
     AddQuestion(std::move(Entry));
   }
 
@@ -135,8 +140,12 @@ class Flattener {
     Entry.OpFlags = Source.flags;
     Entry.Width = 1;
     Entry.Maximum = 1;
-    Entry.StandardDefault = StandardDefaultOf(Source.defaults)
+    Entry.StandardDefault = DefaultOf(Source.defaults, EFI_HII_DEFAULT_CLASS_STANDARD)
                                 .value_or((Source.flags & EFI_IFR_CHECKBOX_DEFAULT) != 0 ? 1 : 0);
+    Entry.ManufacturingDefault = DefaultOf(Source.defaults, EFI_HII_DEFAULT_CLASS_MANUFACTURING);
+    if (!Entry.ManufacturingDefault && (Source.flags & EFI_IFR_CHECKBOX_DEFAULT_MFG) != 0) {
+      Entry.ManufacturingDefault = 1;
+    }
     AddQuestion(std::move(Entry));
   }
 

@@ -8,7 +8,11 @@
 // a checkbox one byte, a date (4) or time (3) kept in normal storage. Its
 // standard default (default store 0) is an EFI_IFR_DEFAULT for store 0, else
 // the option flagged EFI_IFR_OPTION_DEFAULT, else, for a checkbox, its
-// EFI_IFR_CHECKBOX_DEFAULT flag (set: 1, clear: 0).
+// EFI_IFR_CHECKBOX_DEFAULT flag (set: 1, clear: 0). Its manufacturing
+// default (default store 1) is kept only where the IFR gives one: an
+// EFI_IFR_DEFAULT for store 1, else the option flagged
+// EFI_IFR_OPTION_DEFAULT_MFG, else a checkbox's EFI_IFR_CHECKBOX_DEFAULT_MFG
+// flag (set: 1).
 #pragma once
 
 #include <optional>
@@ -65,6 +69,7 @@ struct Question {
   UINT64 Step = 0;
   std::vector<Option> Options;
   std::optional<UINT64> StandardDefault;
+  std::optional<UINT64> ManufacturingDefault;
   UINT16 TargetForm = 0;  // ref
   UINT16 Config = 0;      // action
   UINT16 FormId = 0;

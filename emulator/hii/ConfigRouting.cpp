@@ -17,6 +17,10 @@ namespace {
 
 using config::Text;
 
+// The digits of OFFSET in the blocks that the routing writes: four, as in
+// EDK2's routing.
+constexpr unsigned kRequestOffsetDigits = 4;
+
 Machine &M() { return Machine::Current(); }
 
 // A copy of Source in a pool buffer of the current machine, or null.
@@ -179,7 +183,7 @@ Routed ExtractOne(const Segment &Request) {
   std::optional<StoreInForms> Store = FindStore(Route.Instance, Request.Body);
   std::u16string Sent(Request.Body);
   if (Store && IsHeaderOnly(Request.Body)) {
-    Sent += config::RangesToRequest(config::QuestionRanges(Store->Set, Store->StoreId));
+    Sent += config::RangesToRequest(config::QuestionRanges(Store->Set, Store->StoreId), kRequestOffsetDigits);
   }
   EFI_STRING Progress = nullptr;
   EFI_STRING Results = nullptr;
@@ -195,15 +199,12 @@ Routed ExtractOne(const Segment &Request) {
   std::optional<std::vector<config::Range>> Asked = config::RequestRanges(Sent);
   if (Store && Asked) {
     Text Header = Text(Sent).substr(0, config::HeaderEnd(Sent));
-    Out.Answer += config::StandardDefaultsResponse(Header, Store->Set, Store->StoreId, *Asked);
+    Out.Answer += config::DefaultsResponse(Header, Store->Set, Store->StoreId, *Asked);
   }
   return Out;
 }
 
 Routed RouteOne(const Segment &Request) {
-  if (config::HeaderElement(Request.Body, u"ALTCFG")) {
-    return {EFI_SUCCESS, Request.Start + Request.Body.size(), {}};
-  }
   Resolved Route = Resolve(Request);
   if (EFI_ERROR(Route.Status)) {
     return {Route.Status, Request.Start, {}};

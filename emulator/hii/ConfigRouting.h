@@ -20,15 +20,21 @@
 //   - ExtractConfig expands a request that is only a header (GUID, NAME,
 //     PATH) into one OFFSET/WIDTH pair per question bound to that store in
 //     the form sets registered in the HII Database with the instance's
-//     handle, so that bytes no question covers are never asked for. A store
+//     handle, so that bytes no question covers are never asked for (the
+//     OFFSET of each with four digits, as EDK2's routing writes them). A store
 //     those form sets do not declare is left for the driver to answer. A
 //     form package that does not decode is left out of them and recorded,
 //     once, as an HII fault with the decoder's reason and offset.
 //   - ExtractConfig appends to each answer, for a store those form sets
-//     declare, an <AltResp> for default store 0 ("&ALTCFG=0000") with the
-//     standard default of every question within the request that has one.
-//   - RouteConfig passes over <AltResp> sections (a header with ALTCFG):
-//     defaults are not settings to store.
+//     declare, the two default sections that EDK2's routing appends:
+//     "&ALTCFG=0000" with the standard defaults and "&ALTCFG=0001" with the
+//     manufacturing ones, one block per question within the request
+//     (emulator/hii/ConfigStringForms.h gives the rules of their values).
+//   - RouteConfig hands every configuration to its instance, default
+//     sections too, as EDK2's routing does: a driver that converts them
+//     with ConfigToBlock refuses them (EFI_INVALID_PARAMETER at
+//     "&ALTCFG="), so the RouteConfig of a whole ExtractConfig answer fails
+//     there after saving the values before it.
 //   - ExportConfig calls every instance's ExtractConfig with a null request
 //     and joins the answers of those that succeed.
 //   - BlockToConfig and ConfigToBlock follow emulator/hii/ConfigString.h.

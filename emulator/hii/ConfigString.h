@@ -18,7 +18,10 @@
 //     OFFSET and WIDTH digits as given, in lower case, with a lower-case
 //     VALUE after them. A header alone converts to itself.
 //   - ConfigToBlock stops without complaint at "&GUID=" (a further response,
-//     such as an ALTCFG section, that it leaves alone).
+//     such as an ALTCFG section, that it leaves alone). A response whose
+//     header holds an ALTCFG element (a default section, not settings) is
+//     EFI_INVALID_PARAMETER with *Progress at the "&" of "&ALTCFG=", as
+//     EDK2's ConfigToBlock refuses it.
 //   - On an error *Progress is the "&" that opens the first block not
 //     converted, or the start of the string when the header is wrong. On
 //     success it is the terminating null (ConfigToBlock: or the "&GUID=" it
@@ -117,8 +120,9 @@ struct Range {
 };
 
 // "&OFFSET=<hex>&WIDTH=<4+ hex digits>" for each range, as the emulated
-// platform writes its requests.
-std::u16string RangesToRequest(std::span<const Range> Ranges);
+// platform writes its requests; OFFSET with at least OffsetDigits digits
+// (the routing writes four, as EDK2's does).
+std::u16string RangesToRequest(std::span<const Range> Ranges, unsigned OffsetDigits = 1);
 
 // ---------------------------------------------------------------------------
 // The conversions

@@ -8,6 +8,7 @@ namespace emu::config {
 namespace {
 
 constexpr Text kGuidKey = u"GUID=";
+constexpr Text kAltCfgKey = u"&ALTCFG=";
 constexpr Text kNextResponse = u"&GUID=";
 
 // Reads "&<Key>=" and a run of hex digits at Position; the run must end the
@@ -78,10 +79,10 @@ std::optional<Block> ParseBlock(Text Config, std::size_t Position, bool WithValu
   return Item;
 }
 
-std::u16string RangesToRequest(std::span<const Range> Ranges) {
+std::u16string RangesToRequest(std::span<const Range> Ranges, unsigned OffsetDigits) {
   std::u16string Out;
   for (const Range &Item : Ranges) {
-    Out += u"&OFFSET=" + NumberToHex(Item.Offset) + u"&WIDTH=" + NumberToHex(Item.Width, 4);
+    Out += u"&OFFSET=" + NumberToHex(Item.Offset, OffsetDigits) + u"&WIDTH=" + NumberToHex(Item.Width, 4);
   }
   return Out;
 }
@@ -117,6 +118,12 @@ Conversion ConfigToBlock(Text Response, std::span<UINT8> Bytes) {
     return Result;
   }
   std::size_t Position = HeaderEnd(Response);
+  std::size_t AltCfg = Response.substr(0, Position).find(kAltCfgKey);
+  if (AltCfg != Text::npos) {
+    Result.Status = EFI_INVALID_PARAMETER;
+    Result.Progress = AltCfg;
+    return Result;
+  }
   std::optional<std::size_t> ErrorAt;
   std::vector<Block> Blocks = ResponseBlocks(Response, Position, ErrorAt);
 

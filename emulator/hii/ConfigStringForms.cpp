@@ -22,6 +22,33 @@ std::vector<UINT8> LittleEndian(UINT64 Value, UINT64 Width) {
   return Bytes;
 }
 
+// The default of a question that its IFR does not give one, as EDK2's
+// routing fills it in: a one-of's first option, a numeric's minimum.
+std::optional<UINT64> ImpliedDefault(const ifr::Question &Entry) {
+  if (Entry.Kind == ifr::QuestionKind::OneOf && !Entry.Options.empty()) {
+    return Entry.Options.front().Value;
+  }
+  if (Entry.Kind == ifr::QuestionKind::Numeric) {
+    return Entry.Minimum;
+  }
+  return std::nullopt;
+}
+
+std::optional<UINT64> StandardDefault(const ifr::Question &Entry) {
+  return Entry.StandardDefault ? Entry.StandardDefault : ImpliedDefault(Entry);
+}
+
+std::optional<UINT64> ManufacturingDefault(const ifr::Question &Entry) {
+  return Entry.ManufacturingDefault ? Entry.ManufacturingDefault : StandardDefault(Entry);
+}
+
+// The sections appended, in their order.
+struct DefaultSection {
+  const char16_t *AltCfg;
+  std::optional<UINT64> (*ValueOf)(const ifr::Question &);
+};
+constexpr DefaultSection kDefaultSections[] = {{u"0000", StandardDefault}, {u"0001", ManufacturingDefault}};
+
 }  // namespace
 
 std::vector<Range> QuestionRanges(const ifr::FormSet &Set, UINT16 StoreId) {
@@ -49,26 +76,32 @@ std::vector<Range> MergedQuestionRanges(const ifr::FormSet &Set, UINT16 StoreId)
   return Merged;
 }
 
-std::u16string StandardDefaultsResponse(Text Header, const ifr::FormSet &Set, UINT16 StoreId,
-                                        const std::vector<Range> &Requested) {
-  std::vector<const ifr::Question *> Defaults;
+std::u16string DefaultsResponse(Text Header, const ifr::FormSet &Set, UINT16 StoreId,
+                                const std::vector<Range> &Requested) {
+  std::vector<const ifr::Question *> Chosen;
   for (const ifr::Question *Entry : Set.QuestionsOf(StoreId)) {
     bool Asked = std::any_of(Requested.begin(), Requested.end(),
                              [&](const Range &Item) { return Contains(Item, RangeOf(*Entry)); });
-    if (Entry->StandardDefault && Asked) {
-      Defaults.push_back(Entry);
+    bool Taken = std::any_of(Chosen.begin(), Chosen.end(),
+                             [&](const ifr::Question *Other) { return RangeOf(*Other) == RangeOf(*Entry); });
+    if (Asked && !Taken && StandardDefault(*Entry)) {
+      Chosen.push_back(Entry);
     }
   }
-  if (Defaults.empty()) {
+  std::stable_sort(Chosen.begin(), Chosen.end(), [](const ifr::Question *A, const ifr::Question *B) {
+    return A->Offset != B->Offset ? A->Offset < B->Offset : A->Width < B->Width;
+  });
+  if (Chosen.empty()) {
     return {};
   }
-  std::stable_sort(Defaults.begin(), Defaults.end(),
-                   [](const ifr::Question *A, const ifr::Question *B) { return A->Offset < B->Offset; });
-  std::u16string Out = u"&" + std::u16string(Header) + u"&ALTCFG=0000";
-  for (const ifr::Question *Entry : Defaults) {
-    const Range Item = RangeOf(*Entry);
-    Out += RangesToRequest(std::span(&Item, 1)) + u"&VALUE=" +
-           ValueToHex(LittleEndian(*Entry->StandardDefault, Entry->Width));
+  std::u16string Out;
+  for (const DefaultSection &Section : kDefaultSections) {
+    Out += u"&" + std::u16string(Header) + u"&ALTCFG=" + Section.AltCfg;
+    for (const ifr::Question *Entry : Chosen) {
+      const Range Item = RangeOf(*Entry);
+      Out += RangesToRequest(std::span(&Item, 1), 4) + u"&VALUE=" +
+             ValueToHex(LittleEndian(*Section.ValueOf(*Entry), Entry->Width));
+    }
   }
   return Out;
 }

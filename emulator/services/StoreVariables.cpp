@@ -23,54 +23,6 @@ BOOLEAN IsVolatileStore(const FORM_DEFAULTS_STORE &Store) {
   return FALSE;
 }
 
-BOOLEAN SameStore(const FORM_DEFAULTS_STORE &A, const FORM_DEFAULTS_STORE &B) {
-  if (A.NameLength != B.NameLength) {
-    return FALSE;
-  }
-  const UINT8 *Left = (const UINT8 *)&A.Guid;
-  const UINT8 *Right = (const UINT8 *)&B.Guid;
-  for (UINTN Index = 0; Index < sizeof(EFI_GUID); Index++) {
-    if (Left[Index] != Right[Index]) {
-      return FALSE;
-    }
-  }
-  for (UINTN Index = 0; Index < A.NameLength; Index++) {
-    if (A.Name[Index] != B.Name[Index]) {
-      return FALSE;
-    }
-  }
-  return TRUE;
-}
-
-// TRUE when an earlier record declares the same store.
-BOOLEAN DeclaredBefore(const FORM_DEFAULTS *Defaults, UINTN Index) {
-  for (UINTN Earlier = 0; Earlier < Index; Earlier++) {
-    if (SameStore(Defaults->Stores[Earlier], Defaults->Stores[Index])) {
-      return TRUE;
-    }
-  }
-  return FALSE;
-}
-
-// Takes into First the defaults of the later declarations that First
-// does not set.
-VOID MergeLaterDeclarations(FORM_DEFAULTS *Defaults, UINTN First) {
-  FORM_DEFAULTS_STORE &Store = Defaults->Stores[First];
-  for (UINTN Later = First + 1; Later < Defaults->StoreCount; Later++) {
-    const FORM_DEFAULTS_STORE &Other = Defaults->Stores[Later];
-    if (!SameStore(Store, Other)) {
-      continue;
-    }
-    const UINTN Common = Store.Size < Other.Size ? Store.Size : Other.Size;
-    for (UINTN Byte = 0; Byte < Common; Byte++) {
-      if (Store.Covered[Byte] == 0 && Other.Covered[Byte] != 0) {
-        Store.Defaults[Byte] = Other.Defaults[Byte];
-        Store.Covered[Byte] = 1;
-      }
-    }
-  }
-}
-
 // Writes Store's variable when it has none; *Wrote tells whether it did.
 EFI_STATUS CreateOne(const FORM_DEFAULTS_STORE &Store, const STORE_VARIABLE_ACCESS *Access, BOOLEAN *Wrote) {
   *Wrote = FALSE;
@@ -98,6 +50,66 @@ EFI_STATUS CreateOne(const FORM_DEFAULTS_STORE &Store, const STORE_VARIABLE_ACCE
 
 }  // namespace
 
+BOOLEAN SameFormStore(const FORM_DEFAULTS_STORE &A, const FORM_DEFAULTS_STORE &B) {
+  if (A.NameLength != B.NameLength) {
+    return FALSE;
+  }
+  const UINT8 *Left = (const UINT8 *)&A.Guid;
+  const UINT8 *Right = (const UINT8 *)&B.Guid;
+  for (UINTN Index = 0; Index < sizeof(EFI_GUID); Index++) {
+    if (Left[Index] != Right[Index]) {
+      return FALSE;
+    }
+  }
+  for (UINTN Index = 0; Index < A.NameLength; Index++) {
+    if (A.Name[Index] != B.Name[Index]) {
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+static BOOLEAN DeclaredIn(const FORM_DEFAULTS_STORE &Store, const EFI_GUID *FormSet) {
+  if (FormSet == NULL) {
+    return TRUE;
+  }
+  const UINT8 *Left = (const UINT8 *)&Store.FormSetGuid;
+  const UINT8 *Right = (const UINT8 *)FormSet;
+  for (UINTN Index = 0; Index < sizeof(EFI_GUID); Index++) {
+    if (Left[Index] != Right[Index]) {
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+BOOLEAN FormStoreDeclaredBefore(const FORM_DEFAULTS *Defaults, UINTN Index, const EFI_GUID *FormSet) {
+  for (UINTN Earlier = 0; Earlier < Index; Earlier++) {
+    if (DeclaredIn(Defaults->Stores[Earlier], FormSet) && SameFormStore(Defaults->Stores[Earlier], Defaults->Stores[Index])) {
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+VOID MergeLaterFormDeclarations(FORM_DEFAULTS *Defaults, UINTN First, const EFI_GUID *FormSet) {
+  FORM_DEFAULTS_STORE &Store = Defaults->Stores[First];
+  for (UINTN Later = First + 1; Later < Defaults->StoreCount; Later++) {
+    const FORM_DEFAULTS_STORE &Other = Defaults->Stores[Later];
+    if (!DeclaredIn(Other, FormSet) || !SameFormStore(Store, Other)) {
+      continue;
+    }
+    const UINTN Common = Store.Size < Other.Size ? Store.Size : Other.Size;
+    for (UINTN Byte = 0; Byte < Common; Byte++) {
+      if (Store.Covered[Byte] == 0 && Other.Covered[Byte] != 0) {
+        Store.Defaults[Byte] = Other.Defaults[Byte];
+        Store.Covered[Byte] = 1;
+      }
+    }
+    Store.DefaultedQuestions += Other.DefaultedQuestions;
+  }
+}
+
 EFI_STATUS CreateMissingStoreVariables(FORM_DEFAULTS *Defaults, const STORE_VARIABLE_ACCESS *Access, UINTN *Created) {
   if (Defaults == NULL || Access == NULL || Access->GetVariable == NULL || Access->SetVariable == NULL) {
     return EFI_INVALID_PARAMETER;
@@ -105,10 +117,10 @@ EFI_STATUS CreateMissingStoreVariables(FORM_DEFAULTS *Defaults, const STORE_VARI
   EFI_STATUS Result = EFI_SUCCESS;
   UINTN Count = 0;
   for (UINTN Index = 0; Index < Defaults->StoreCount; Index++) {
-    if (DeclaredBefore(Defaults, Index)) {
+    if (FormStoreDeclaredBefore(Defaults, Index, NULL)) {
       continue;
     }
-    MergeLaterDeclarations(Defaults, Index);
+    MergeLaterFormDeclarations(Defaults, Index, NULL);
     BOOLEAN Wrote = FALSE;
     const EFI_STATUS Status = CreateOne(Defaults->Stores[Index], Access, &Wrote);
     Count += Wrote ? 1 : 0;

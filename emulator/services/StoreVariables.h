@@ -46,3 +46,14 @@ extern const UINTN SetupVolatileStoreCount;
 // *Created (optional) counts the variables written. EFI_INVALID_PARAMETER
 // for a null Defaults or Access.
 EFI_STATUS CreateMissingStoreVariables(FORM_DEFAULTS *Defaults, const STORE_VARIABLE_ACCESS *Access, UINTN *Created);
+
+// The merge of a store's declarations, also used by the defaults service
+// (SetupDefaultsService.h). With FormSet, only the declarations of that
+// form set count. A store is the same when its name and GUID are.
+BOOLEAN SameFormStore(const FORM_DEFAULTS_STORE &A, const FORM_DEFAULTS_STORE &B);
+// TRUE when an earlier record declares the same store.
+BOOLEAN FormStoreDeclaredBefore(const FORM_DEFAULTS *Defaults, UINTN Index, const EFI_GUID *FormSet);
+// Takes into record First the defaults of the later declarations that it
+// does not set yet (the first one read wins a byte), and their count of
+// defaulted questions.
+VOID MergeLaterFormDeclarations(FORM_DEFAULTS *Defaults, UINTN First, const EFI_GUID *FormSet);

@@ -80,4 +80,35 @@ std::vector<StoreDefaults> FormDefaultsOf(const HiiDatabase &Database, const EFI
   return Stores;
 }
 
+namespace {
+
+EFI_STATUS ReadEveryFormsPackage(const HiiDatabase &Database, FORM_DEFAULTS *Out) {
+  EFI_STATUS Result = EFI_SUCCESS;
+  for (const HiiPackageList &List : Database.PackageLists()) {
+    for (const HiiPackage &Package : List.Packages) {
+      if (Package.Type != EFI_HII_PACKAGE_FORMS) {
+        continue;
+      }
+      const EFI_STATUS Status = ReadFormDefaults(Package.Bytes.data(), Package.Bytes.size(), Out);
+      if (Status == EFI_VOLUME_CORRUPTED && Result == EFI_SUCCESS) {
+        Result = Status;
+      }
+    }
+  }
+  return Result;
+}
+
+}  // namespace
+
+EFI_STATUS ReadAllFormDefaults(const HiiDatabase &Database, FormDefaultsRoom *Room) {
+  // The first pass counts the room, the second one fills it.
+  FORM_DEFAULTS Count;
+  InitFormDefaults(&Count, nullptr, 0, nullptr, 0);
+  ReadEveryFormsPackage(Database, &Count);
+  Room->Stores.assign(Count.StoresNeeded + 1, FORM_DEFAULTS_STORE{});
+  Room->Bytes.assign(Count.BytesNeeded + 1, 0);
+  InitFormDefaults(&Room->Defaults, Room->Stores.data(), Room->Stores.size(), Room->Bytes.data(), Room->Bytes.size());
+  return ReadEveryFormsPackage(Database, &Room->Defaults);
+}
+
 }  // namespace emu

@@ -49,4 +49,16 @@ FormPackageDefaults ReadFormPackageDefaults(std::span<const UINT8> Package);
 // packages of that form set.
 std::vector<StoreDefaults> FormDefaultsOf(const HiiDatabase &Database, const EFI_GUID *FormSet = nullptr);
 
+// The freestanding reader's records of every forms package of the
+// database, in registration order, over room of their own (the store names
+// point into the database's packages): what the shared services of
+// emulator/services/ take.
+struct FormDefaultsRoom {
+  std::vector<FORM_DEFAULTS_STORE> Stores;
+  std::vector<UINT8> Bytes;
+  FORM_DEFAULTS Defaults{};
+};
+// The first reader failure of a package (what was read before it stays).
+EFI_STATUS ReadAllFormDefaults(const HiiDatabase &Database, FormDefaultsRoom *Room);
+
 }  // namespace emu

@@ -2,14 +2,15 @@
 // platform/VendorProtocols.h): the administrator password "AdminPW" and
 // the power-on password "PowerOnPW".
 //
-// A password is kept only as a salted Argon2id hash (libsodium's
+// A thin adapter over the service's state and rules, which the OVMF
+// companion shares (emulator/services/PasswordStore.h: the members, the
+// policy, what stays pending until CompletePasswordChanges, the presence
+// bytes of SetupMiscMemFlags, the manufacturing-mode byte), with this
+// machine's variable store and a salted Argon2id hash (libsodium's
 // crypto_pwhash_str, which writes the salt and the cost into the hash
-// text), each in a non-volatile variable of its name under
-// kPasswordStoreGuid; the typed text is read where the caller holds it and
-// never copied. Changes made through the protocol are pending until
-// CompletePasswordChanges(TRUE) stores them (FALSE drops them); meanwhile
-// LookupPassword, VerifyPassword and the other members see the pending
-// state. A reboot drops what is still pending.
+// text) kept in a non-volatile variable of the password's name under
+// kPasswordStoreGuid. The typed text is read where the caller holds it and
+// never copied. A reboot drops what is still pending.
 //
 // Members (slots of the protocol):
 //   1 SetPassword(Name, New, &Handle)  EFI_SECURITY_VIOLATION when New
@@ -49,20 +50,17 @@
 // CurrentVendorServices().Passwords; the store is the current machine's.
 #pragma once
 
-#include <array>
-#include <optional>
-#include <string>
+#include <string_view>
 
 #include "emulator/profile/Profile.h"
-#include "emulator/runtime/VariableStore.h"
+#include "emulator/services/PasswordStore.h"
 #include "platform/VendorProtocols.h"
 
 namespace emu {
 
-inline constexpr EFI_GUID kPasswordStoreGuid = {
-    0x3C5B1E4D, 0x7A2F, 0x4E61, {0x9B, 0x0C, 0x58, 0xD4, 0x21, 0xA6, 0x3F, 0x90}};
-inline constexpr UINTN kPasswordRecordSize = 188;
-inline constexpr UINT64 kPasswordHandleBase = 0x5057000000000000ull;  // "PW": handle = base + slot + 1
+inline constexpr EFI_GUID kPasswordStoreGuid = gPasswordStoreVariableGuid;
+inline constexpr UINTN kPasswordRecordSize = PASSWORD_RECORD_SIZE;
+inline constexpr UINT64 kPasswordHandleBase = PASSWORD_HANDLE_BASE;  // "PW": handle = base + slot + 1
 
 class PasswordService {
  public:
@@ -91,21 +89,8 @@ class PasswordService {
   EFI_STATUS Complete(BOOLEAN Keep);
 
  private:
-  static constexpr std::size_t kSlots = 2;
-  struct Slot {
-    bool Pending = false;
-    std::optional<std::string> Next;  // pending: the new hash, or none for a clear
-  };
-
-  VariableStore &Variables() const;
-  std::optional<std::string> Stored(std::size_t Index) const;  // the hash text in the store
-  std::optional<std::string> Effective(std::size_t Index) const;
-  std::optional<std::size_t> SlotOfName(const CHAR16 *Name) const;
-  std::optional<std::size_t> SlotOfHandle(UINTN Handle) const;
-  EFI_STATUS CheckPolicy(const CHAR16 *Password, std::size_t *Length) const;
-  EFI_STATUS Hash(const CHAR16 *Password, std::size_t Length, std::string *Text) const;
-  EFI_STATUS Store(std::size_t Index);
-  void LeaveManufacturingMode();
+  static EFI_STATUS HashText(const VOID *Context, const CHAR16 *Password, UINTN Length, CHAR8 *Text, UINTN Capacity);
+  static BOOLEAN VerifyText(const VOID *Context, const CHAR8 *Text, const CHAR16 *Password, UINTN LengthInBytes);
 
   static EFI_STATUS EFIAPI SetPasswordMember(const CHAR16 *Name, const CHAR16 *NewPassword, UINT64 *Handle);
   static EFI_STATUS EFIAPI ChangePasswordMember(UINTN Handle, UINTN One, const CHAR16 *OldPassword,
@@ -119,7 +104,7 @@ class PasswordService {
   static EFI_STATUS EFIAPI CompletePasswordChangesMember(BOOLEAN Keep);
 
   ProfilePasswords Settings_;
-  std::array<Slot, kSlots> Slots_;
+  PASSWORD_STORE Store_{};
   PASSWORD_SERVICE_PROTOCOL Protocol_{};
 };
 

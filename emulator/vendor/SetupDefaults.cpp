@@ -5,6 +5,7 @@
 
 #include "emulator/hardware/IoPorts.h"
 #include "emulator/machine/Machine.h"
+#include "emulator/services/SetupDefaultsService.h"
 #include "emulator/vendor/FormDefaultsReader.h"
 #include "emulator/vendor/VendorServices.h"
 #include "platform/SetupProtocols.h"
@@ -12,23 +13,34 @@
 namespace emu {
 namespace {
 
-constexpr UINT32 kNewStoreAttributes =
-    EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
-constexpr UINTN kPasswordRecordSize = 188;
-constexpr const char16_t *kClearedPasswords[] = {u"AdminPW", u"PowerOnPW"};
+constexpr std::size_t kDefaultsScratchSize = 64 * 1024;  // the largest store's bytes
 
 using Member = SetupDefaultsCall::Member;
 
-bool ValidRequest(const DEFAULTS_REQUEST *Request) {
-  if (Request == nullptr || Request->Kind != 1 || Request->Credential == 0) {
-    return false;
-  }
-  return reinterpret_cast<const DEFAULTS_CREDENTIAL *>(Request->Credential)->Kind == 4;
+bool ValidRequest(const DEFAULTS_REQUEST *Request) { return DefaultsRequestValid(Request) != FALSE; }
+
+const CHAR16 *PasswordOf(const DEFAULTS_REQUEST *Request) { return DefaultsRequestPassword(Request); }
+
+// The machine's variables, reached directly, with a scratch buffer for one
+// store.
+EFI_STATUS EFIAPI GetSetting(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 *Attributes, UINTN *DataSize,
+                             VOID *Data) {
+  return Machine::Current().Variables().GetVariable(Name, Guid, Attributes, DataSize, Data);
 }
 
-const CHAR16 *PasswordOf(const DEFAULTS_REQUEST *Request) {
-  return reinterpret_cast<const CHAR16 *>(reinterpret_cast<const DEFAULTS_CREDENTIAL *>(Request->Credential)->Password);
+EFI_STATUS EFIAPI SetSetting(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 Attributes, UINTN DataSize,
+                             const VOID *Data) {
+  return Machine::Current().Variables().SetVariable(Name, Guid, Attributes, DataSize, Data);
 }
+
+EFI_STATUS EFIAPI NextSetting(UINTN *NameSize, CHAR16 *Name, EFI_GUID *Guid) {
+  return Machine::Current().Variables().GetNextVariableName(NameSize, Name, Guid);
+}
+
+struct SettingsAccess {
+  std::vector<UINT8> Scratch = std::vector<UINT8>(kDefaultsScratchSize);
+  DEFAULTS_VARIABLES Access{GetSetting, SetSetting, NextSetting, Scratch.data(), Scratch.size()};
+};
 
 EFI_STATUS Record(Member Called, const DEFAULTS_REQUEST *Request, EFI_STATUS Result, std::size_t Written) {
   const bool Password = ValidRequest(Request) && PasswordOf(Request) != nullptr;
@@ -36,43 +48,13 @@ EFI_STATUS Record(Member Called, const DEFAULTS_REQUEST *Request, EFI_STATUS Res
   return Result;
 }
 
-// Volatile variables are the driver's flags and the factory records are
-// no settings: neither is ever written with defaults.
-const Variable *WritableSetting(VariableStore &Store, const std::u16string &Name, const EFI_GUID &Guid) {
-  if (GuidEquals(Guid, gFactoryVariableGuid)) {
-    return nullptr;
-  }
-  const Variable *Existing = Store.Find(Name, Guid);
-  if (Existing != nullptr && (Existing->Attributes & EFI_VARIABLE_NON_VOLATILE) == 0) {
-    return nullptr;
-  }
-  return Existing;
-}
-
-// The bytes a default sets go over the variable's; the rest stays.
-std::size_t WriteFormDefaults(const std::vector<StoreDefaults> &Stores) {
-  VariableStore &Variables = Machine::Current().Variables();
-  std::size_t Written = 0;
-  for (const StoreDefaults &Store : Stores) {
-    const Variable *Existing = WritableSetting(Variables, Store.Name, Store.Guid);
-    if (!Store.HasDefaults() || Existing == nullptr) {
-      continue;
-    }
-    std::vector<UINT8> Data = Existing->Data;
-    if (Data.size() < Store.Bytes.size()) {
-      Data.resize(Store.Bytes.size(), 0);
-    }
-    for (std::size_t Index = 0; Index < Store.Bytes.size(); Index++) {
-      if (Store.Covered[Index] != 0) {
-        Data[Index] = Store.Bytes[Index];
-      }
-    }
-    const UINT32 Attributes = Existing->Attributes;
-    if (!EFI_ERROR(Variables.SetVariable(Store.Name.c_str(), &Store.Guid, Attributes, Data.size(), Data.data()))) {
-      Written++;
-    }
-  }
-  return Written;
+// The forms' defaults of every forms package in the database (with
+// FormSet, of that form set's stores only) over the stores' variables.
+std::size_t WriteFormDefaults(const EFI_GUID *FormSet) {
+  FormDefaultsRoom Room;
+  ReadAllFormDefaults(Machine::Current().Hii(), &Room);
+  SettingsAccess Settings;
+  return WriteFormDefaultsOverVariables(&Room.Defaults, FormSet, &Settings.Access);
 }
 
 // ---------------------------------------------------------------------------
@@ -83,44 +65,6 @@ PASSWORD_SERVICE_PROTOCOL *LocatePasswordService() {
   EFI_STATUS Status = Machine::Current().BootServices()->LocateProtocol(
       const_cast<EFI_GUID *>(&gPasswordServiceProtocolGuid), nullptr, &Interface);
   return EFI_ERROR(Status) ? nullptr : static_cast<PASSWORD_SERVICE_PROTOCOL *>(Interface);
-}
-
-// The handle of the password Name, when one is set.
-bool FindPassword(PASSWORD_SERVICE_PROTOCOL *Service, const char16_t *Name, UINT64 *Handle) {
-  UINT32 Value = 0;
-  UINTN Size = kPasswordRecordSize;
-  UINT8 Record[kPasswordRecordSize] = {};
-  UINTN Count = 0;
-  if (Service->LookupPassword == nullptr || EFI_ERROR(Service->LookupPassword(Name, &Value, &Size, Record, &Count)) ||
-      Count != 1) {
-    return false;
-  }
-  std::memcpy(Handle, Record, sizeof(*Handle));
-  return true;
-}
-
-bool CredentialAccepted(PASSWORD_SERVICE_PROTOCOL *Service, const CHAR16 *Password) {
-  UINT64 Handle = 0;
-  if (Service == nullptr || !FindPassword(Service, u"AdminPW", &Handle)) {
-    return true;  // no administrator password to hold the restore back
-  }
-  if (Password == nullptr || Service->VerifyPassword == nullptr) {
-    return false;
-  }
-  const UINTN Bytes = std::char_traits<char16_t>::length(Password) * sizeof(CHAR16);
-  return Service->VerifyPassword((UINTN)Handle, 1, 0, Password, Bytes) != FALSE;
-}
-
-void ClearPasswords(PASSWORD_SERVICE_PROTOCOL *Service) {
-  if (Service == nullptr || Service->ClearPassword == nullptr) {
-    return;
-  }
-  for (const char16_t *Name : kClearedPasswords) {
-    UINT64 Handle = 0;
-    if (FindPassword(Service, Name, &Handle)) {
-      Service->ClearPassword((UINTN)Handle);
-    }
-  }
 }
 
 // ---------------------------------------------------------------------------
@@ -182,46 +126,6 @@ bool DecodeOne(Reader &From, CustomDefault *One) {
   return true;
 }
 
-// This boot's copies, by their store; those of the driver's volatile
-// flags and of the factory records are no settings and are not kept.
-std::vector<CustomDefault> CopiesOfThisBoot() {
-  std::vector<CustomDefault> Set;
-  const std::u16string_view Suffix = kCustomDefaultsSuffix;
-  VariableStore &Variables = Machine::Current().Variables();
-  for (const Variable &Copy : Variables.Variables()) {
-    if (Copy.Name.size() <= Suffix.size() || !Copy.Name.ends_with(Suffix) ||
-        Copy.Attributes != EFI_VARIABLE_BOOTSERVICE_ACCESS || GuidEquals(Copy.Guid, gFactoryVariableGuid)) {
-      continue;
-    }
-    const std::u16string Store = Copy.Name.substr(0, Copy.Name.size() - Suffix.size());
-    const Variable *Existing = Variables.Find(Store, Copy.Guid);
-    if (Existing == nullptr || (Existing->Attributes & EFI_VARIABLE_NON_VOLATILE) != 0) {
-      Set.push_back({Copy.Guid, Store, Copy.Data});
-    }
-  }
-  return Set;
-}
-
-std::size_t WriteCustomDefaults(const std::vector<CustomDefault> &Set) {
-  VariableStore &Variables = Machine::Current().Variables();
-  std::size_t Written = 0;
-  for (const CustomDefault &Saved : Set) {
-    if (GuidEquals(Saved.Guid, gFactoryVariableGuid) || Saved.Data.empty()) {
-      continue;
-    }
-    const Variable *Existing = Variables.Find(Saved.Name, Saved.Guid);
-    if (Existing != nullptr && (Existing->Attributes & EFI_VARIABLE_NON_VOLATILE) == 0) {
-      continue;
-    }
-    const UINT32 Attributes = Existing != nullptr ? Existing->Attributes : kNewStoreAttributes;
-    if (!EFI_ERROR(Variables.SetVariable(Saved.Name.c_str(), &Saved.Guid, Attributes, Saved.Data.size(),
-                                         Saved.Data.data()))) {
-      Written++;
-    }
-  }
-  return Written;
-}
-
 }  // namespace
 
 std::vector<UINT8> EncodeCustomDefaults(const std::vector<CustomDefault> &Set) {
@@ -265,7 +169,7 @@ EFI_STATUS EFIAPI ApplyFactoryDefaults(DEFAULTS_REQUEST *Request) {
   if (!ValidRequest(Request)) {
     return Record(Member::ApplyFactory, Request, EFI_INVALID_PARAMETER, 0);
   }
-  const std::size_t Written = WriteFormDefaults(FormDefaultsOf(Machine::Current().Hii()));
+  const std::size_t Written = WriteFormDefaults(nullptr);
   return Record(Member::ApplyFactory, Request, EFI_SUCCESS, Written);
 }
 
@@ -275,29 +179,35 @@ EFI_STATUS EFIAPI ApplyCustomDefaults(DEFAULTS_REQUEST *Request) {
   }
   const Variable *Saved =
       Machine::Current().Variables().Find(kCustomDefaultsVariableName, kEmulatedPlatformVariableGuid);
-  std::vector<CustomDefault> Set;
   if (Saved == nullptr) {
     return Record(Member::ApplyCustom, Request, EFI_NOT_FOUND, 0);
   }
-  if (!DecodeCustomDefaults(Saved->Data, &Set)) {
-    return Record(Member::ApplyCustom, Request, EFI_VOLUME_CORRUPTED, 0);
-  }
-  return Record(Member::ApplyCustom, Request, EFI_SUCCESS, WriteCustomDefaults(Set));
+  const std::vector<UINT8> Set = Saved->Data;
+  SettingsAccess Settings;
+  UINTN Written = 0;
+  const EFI_STATUS Status = ApplyCustomDefaultsSet(Set.data(), Set.size(), &Settings.Access, &Written);
+  return Record(Member::ApplyCustom, Request, Status, Written);
 }
 
 EFI_STATUS EFIAPI SaveCustomDefaults(DEFAULTS_REQUEST *Request) {
   if (!ValidRequest(Request)) {
     return Record(Member::SaveCustom, Request, EFI_INVALID_PARAMETER, 0);
   }
-  const std::vector<CustomDefault> Set = CopiesOfThisBoot();
-  if (Set.empty()) {
-    return Record(Member::SaveCustom, Request, EFI_NOT_FOUND, 0);
+  SettingsAccess Settings;
+  UINTN Size = 0;
+  UINTN Count = 0;
+  EFI_STATUS Status = CollectCustomDefaults(&Settings.Access, nullptr, 0, &Size, &Count);
+  std::vector<UINT8> Bytes(Size);
+  if (Status == EFI_BUFFER_TOO_SMALL) {
+    Status = CollectCustomDefaults(&Settings.Access, Bytes.data(), Bytes.size(), &Size, &Count);
   }
-  const std::vector<UINT8> Bytes = EncodeCustomDefaults(Set);
-  const EFI_STATUS Status = Machine::Current().Variables().SetVariable(
+  if (EFI_ERROR(Status)) {
+    return Record(Member::SaveCustom, Request, Status, 0);
+  }
+  Status = Machine::Current().Variables().SetVariable(
       kCustomDefaultsVariableName, &kEmulatedPlatformVariableGuid,
       EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, Bytes.size(), Bytes.data());
-  return Record(Member::SaveCustom, Request, Status, EFI_ERROR(Status) ? 0 : Set.size());
+  return Record(Member::SaveCustom, Request, Status, EFI_ERROR(Status) ? 0 : Count);
 }
 
 EFI_STATUS EFIAPI RestoreSecurityDefaults(DEFAULTS_REQUEST *Request) {
@@ -305,11 +215,11 @@ EFI_STATUS EFIAPI RestoreSecurityDefaults(DEFAULTS_REQUEST *Request) {
     return Record(Member::RestoreSecurity, Request, EFI_INVALID_PARAMETER, 0);
   }
   PASSWORD_SERVICE_PROTOCOL *Service = LocatePasswordService();
-  if (!CredentialAccepted(Service, PasswordOf(Request))) {
+  if (!DefaultsCredentialAccepted(Service, PasswordOf(Request))) {
     return Record(Member::RestoreSecurity, Request, EFI_SECURITY_VIOLATION, 0);
   }
-  const std::size_t Written = WriteFormDefaults(FormDefaultsOf(Machine::Current().Hii(), &gSecurityFormSetGuid));
-  ClearPasswords(Service);
+  const std::size_t Written = WriteFormDefaults(&gSecurityFormSetGuid);
+  ClearPasswordsForGood(Service);
   return Record(Member::RestoreSecurity, Request, EFI_SUCCESS, Written);
 }
 

@@ -1,5 +1,7 @@
 // SetupDefaultsProtocol: applying, saving and restoring the notebook's
-// Setup defaults. Every member takes a DEFAULTS_REQUEST (kind 1, pointing
+// Setup defaults. An adapter over the work the OVMF companion shares
+// (emulator/services/SetupDefaultsService.h: the requests, the default
+// writes, the saved set), with this machine's variables and HII Database. Every member takes a DEFAULTS_REQUEST (kind 1, pointing
 // at a DEFAULTS_CREDENTIAL of kind 4); a null or malformed request gives
 // EFI_INVALID_PARAMETER and changes nothing.
 //
@@ -21,7 +23,9 @@
 //           administrator password (or no password service); a missing or
 //           wrong password gives EFI_SECURITY_VIOLATION and changes nothing.
 //           Then the Security form set's stores get their defaults, as for
-//           slot 1, and the "AdminPW" and "PowerOnPW" passwords are cleared.
+//           slot 1, and the "AdminPW" and "PowerOnPW" passwords are cleared
+//           for good (the clear is completed at once: the restart that
+//           follows the restore would drop a pending one).
 //
 // What a default write touches, chosen so that nothing but settings is
 // lost: only the bytes that a question's default sets (the rest of a

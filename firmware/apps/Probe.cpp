@@ -12,11 +12,15 @@
 //   CALLBACK ...                                RouteConfig, the Main form set's
 //                                               Callback (ProbeConfigAccess.h)
 //   SMM-... , PLATFORM-SUPPORT ...              the SMM channel (ProbeSmm.h)
+//   SMBIOS-..., SYSINFO ...                     the SMBIOS table, the processor,
+//                                               the start-up variables and every
+//                                               information string (ProbeSmbios.h)
 //   PROBE DONE
 // A failed firmware call prints PROBE FAIL <step> <status> instead.
 #include "firmware/apps/Console.h"
 #include "firmware/apps/ProbeConfigAccess.h"
 #include "firmware/apps/ProbeSetupState.h"
+#include "firmware/apps/ProbeSmbios.h"
 #include "firmware/apps/ProbeSmm.h"
 #include "platform/HiiDatabase.h"
 #include "platform/SetupProtocols.h"
@@ -181,6 +185,7 @@ extern "C" EFI_STATUS EFIAPI ProbeEntryPoint(EFI_HANDLE ImageHandle, EFI_SYSTEM_
   ProbeFormSetHandles(MainList);
   ProbeStoreVariables(SystemTable);
   ProbeInfoStrings(SystemTable);
+  ProbeSmbios(SystemTable);
   ProbeSmmChannel(SystemTable);
   ProbeConfigAccess(SystemTable);
   ProbeCallbacks(SystemTable);

@@ -2,6 +2,7 @@
 #include "firmware/apps/ProbeConfigAccess.h"
 
 #include "firmware/apps/Console.h"
+#include "firmware/apps/ProbeRoutingRefusals.h"
 #include "firmware/companion/SetupFormStores.h"
 #include "platform/DevicePath.h"
 #include "platform/HiiConfigAccess.h"
@@ -12,6 +13,7 @@
 #define NAME_MAX 128
 
 static EFI_BOOT_SERVICES *BootServices;
+static BOOLEAN RefusalsProbed;
 
 static const CHAR16 HexDigits[] = u"0123456789abcdef";
 
@@ -215,6 +217,34 @@ static void RouteResults(EFI_HII_CONFIG_ROUTING_PROTOCOL *Routing, UINTN Index, 
   *Cut = Kept;
 }
 
+// ExtractConfig of the request's header alone (GUID, NAME, PATH): what the
+// routing asks the driver for when a request names a store and nothing
+// more.
+static void ExtractHeaderOnly(EFI_HII_CONFIG_ROUTING_PROTOCOL *Routing, UINTN Index, CHAR16 *Request) {
+  static const CHAR16 Offset[] = u"&OFFSET=";
+  CHAR16 *Cut = Request;
+  for (; *Cut != 0; Cut++) {
+    UINTN Matched = 0;
+    while (Offset[Matched] != 0 && Cut[Matched] == Offset[Matched]) {
+      Matched++;
+    }
+    if (Offset[Matched] == 0) {
+      break;
+    }
+  }
+  const CHAR16 Kept = *Cut;
+  *Cut = 0;
+  EFI_STRING Progress = Request;
+  EFI_STRING Results = NULL;
+  EFI_STATUS Status = Routing->ExtractConfig(Routing, Request, &Progress, &Results);
+  PrintStatusLine(u"EXTRACT-HEADER", Index, Status, Progress == NULL ? 0 : (UINTN)(Progress - Request));
+  if (Status == EFI_SUCCESS && Results != NULL) {
+    PrintParts(u"RESULT-HEADER", Index, Results);
+    BootServices->FreePool(Results);
+  }
+  *Cut = Kept;
+}
+
 // The request, the variable, ExtractConfig and RouteConfig of one store.
 static void ProbeStore(EFI_SYSTEM_TABLE *SystemTable, EFI_HII_CONFIG_ROUTING_PROTOCOL *Routing, UINTN Index,
                        const FORM_DEFAULTS_STORE &Store) {
@@ -241,8 +271,15 @@ static void ProbeStore(EFI_SYSTEM_TABLE *SystemTable, EFI_HII_CONFIG_ROUTING_PRO
   if (Status == EFI_SUCCESS && Results != NULL) {
     PrintParts(u"RESULT", Index, Results);
     RouteResults(Routing, Index, Results);
+    if (!RefusalsProbed) {
+      RefusalsProbed = TRUE;
+      CHAR16 *Cut = SecondConfiguration(Results);
+      *Cut = 0;
+      ProbeRoutingRefusals(Routing, BootServices, Request, Results);
+    }
     BootServices->FreePool(Results);
   }
+  ExtractHeaderOnly(Routing, Index, Request);
   BootServices->FreePool(Request);
 }
 

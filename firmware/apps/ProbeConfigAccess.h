@@ -18,6 +18,12 @@
 //   ROUTE-VALUES <n> <status> <progress>  the same of their first
 //                                       configuration alone (without the
 //                                       ALTCFG defaults a routing appends)
+//   REFUSAL-REQ ..., REFUSAL ...        after the first store that
+//                                       ExtractConfig answers, the routing's
+//                                       refusals (ProbeRoutingRefusals.h)
+//   EXTRACT-HEADER <n> <status> <progress>  ExtractConfig of the request's
+//   RESULT-HEADER <n> <part>            header alone (GUID, NAME, PATH),
+//                                       and its results
 // and for the Main form set's Callback (EFI_BROWSER_ACTION_CHANGED, a
 // one-byte value of 1), with KQ_IsTextModeUefiDriver set to the given
 // value first and set back to 1 at the end:

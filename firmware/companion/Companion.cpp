@@ -10,15 +10,27 @@
 //     forms' defaults, so the browser can read and save every form;
 //   - installs QuestionHandlerRegistryProtocol (the driver's Callback
 //     registers its handlers there at its first call);
+//   - installs the notebook's other vendor services that the Setup
+//     actions call (the platform information block and the security state
+//     come before the Setup driver, from SetupPlatformEarly.efi): the
+//     password service (PBKDF2 hashes), the password dialog and the
+//     popup service (drawn on the console, CompanionDialogs.h), the
+//     defaults service, the exit action, the local media update, the audio
+//     alert and the password presence notification;
 //   - installs InfoStringProtocol and then SystemInfoTriggerProtocol, whose
 //     installation has the Setup driver fill its information lines.
 // Each step is reported on the console:
 //   COMPANION TEXT-MODE <status>
 //   COMPANION STORES <created> <status>
 //   COMPANION REGISTRY <status>
+//   COMPANION SERVICES <status>
 //   COMPANION TRIGGER <status>
 #include "emulator/services/InfoStrings.h"
 #include "firmware/apps/Console.h"
+#include "firmware/companion/CompanionDefaults.h"
+#include "firmware/companion/CompanionDialogs.h"
+#include "firmware/companion/CompanionPasswords.h"
+#include "firmware/companion/CompanionPlatform.h"
 #include "firmware/companion/CompanionRegistry.h"
 #include "firmware/companion/CompanionStores.h"
 #include "platform/SetupProtocols.h"
@@ -53,6 +65,30 @@ static EFI_STATUS WriteTextMode(EFI_SYSTEM_TABLE *SystemTable) {
                                                    sizeof(On), &On);
 }
 
+// The vendor services of the Setup actions, on one new handle; the first
+// failure.
+static EFI_STATUS InstallServices(EFI_SYSTEM_TABLE *SystemTable) {
+  CompanionPasswordsInit(SystemTable, CompanionSecurityStateWord(BootServices));
+  CompanionDialogsInit(SystemTable);
+  CompanionDefaultsInit(SystemTable, CompanionPasswordService());
+  EFI_HANDLE Handle = NULL;
+  EFI_STATUS Status = InstallCompanionPlatform(BootServices, &Handle);
+  const struct {
+    const EFI_GUID *Guid;
+    VOID *Interface;
+  } Rows[] = {
+      {&gPasswordServiceProtocolGuid, CompanionPasswordService()},
+      {&gPasswordDialogProtocolGuid, CompanionPasswordDialog()},
+      {&gSetupPopupProtocolGuid, CompanionSetupPopup()},
+      {&gSetupDefaultsProtocolGuid, CompanionSetupDefaults()},
+  };
+  for (UINTN Index = 0; Index < ARRAY_COUNT(Rows) && Status == EFI_SUCCESS; Index++) {
+    Status = BootServices->InstallProtocolInterface(&Handle, (EFI_GUID *)Rows[Index].Guid, EFI_NATIVE_INTERFACE,
+                                                    Rows[Index].Interface);
+  }
+  return Status;
+}
+
 extern "C" EFI_STATUS EFIAPI CompanionEntryPoint(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
   BootServices = SystemTable->BootServices;
   ConsoleBind(SystemTable);
@@ -67,6 +103,7 @@ extern "C" EFI_STATUS EFIAPI CompanionEntryPoint(EFI_HANDLE ImageHandle, EFI_SYS
   ConsoleNewLine();
 
   Report(u"REGISTRY ", InstallQuestionHandlerRegistry(BootServices));
+  Report(u"SERVICES ", InstallServices(SystemTable));
 
   // InfoStringProtocol first: the trigger's install runs the refresh.
   EFI_HANDLE Handle = NULL;

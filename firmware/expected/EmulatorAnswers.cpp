@@ -11,7 +11,9 @@
 // the notebook's Config Routing and the Main form set's Config Access and
 // prints the answers in the probe's format, each text whole on one line:
 //   EXTRACT <n> <status> <progress>, RESULT <n> <results>,
-//   ROUTE <n> ..., ROUTE-VALUES <n> ..., CALLBACK <text mode> <id> <status>
+//   ROUTE <n> ..., ROUTE-VALUES <n> ..., EXTRACT-HEADER <n> ...,
+//   RESULT-HEADER <n> <results>, REFUSAL <n> <call> <status> <progress>,
+//   CALLBACK <text mode> <id> <status>
 // Exits 1 when the log holds no request or the notebook does not boot.
 #include <cstdio>
 #include <fstream>
@@ -37,6 +39,12 @@ struct StoreVariable {
   std::vector<UINT8> Bytes;
 };
 
+// A refusal case of the probe (ProbeRoutingRefusals.h).
+struct RefusalCase {
+  bool Route = false;
+  std::string Text;
+};
+
 struct ProbedStore {
   std::string Request;
   std::optional<StoreVariable> Variable;  // none: OVMF had no variable
@@ -50,8 +58,8 @@ std::vector<UINT8> BytesOfHex(const std::string &Hex) {
   return Bytes;
 }
 
-// The probe's lines of the log, by store number.
-std::map<unsigned, ProbedStore> ReadProbeLog(std::istream &Log) {
+// The probe's lines of the log, by store number, and its refusal cases.
+std::map<unsigned, ProbedStore> ReadProbeLog(std::istream &Log, std::map<unsigned, RefusalCase> *Refusals) {
   std::map<unsigned, ProbedStore> Stores;
   std::map<unsigned, std::string> Data;
   std::string Line;
@@ -68,6 +76,10 @@ std::map<unsigned, ProbedStore> ReadProbeLog(std::istream &Log) {
       Stores[Index].Variable = StoreVariable{static_cast<UINT32>(std::stoul(Rest, nullptr, 16)), {}};
     } else if (Tag == "VARDATA" && Words >> Rest) {
       Data[Index] += Rest;
+    } else if (Tag == "REFUSAL-REQ" && Words >> Rest) {
+      (*Refusals)[Index].Text += Rest;
+    } else if (Tag == "REFUSAL" && Words >> Rest) {
+      (*Refusals)[Index].Route = Rest == "ROUTE";
     }
   }
   for (auto &[Index, Hex] : Data) {
@@ -108,6 +120,21 @@ void PrintStatusLine(const char *Tag, unsigned Index, EFI_STATUS Status, const C
             << (Progress == nullptr ? 0 : Progress - Start) << '\n';
 }
 
+// ExtractConfig of the request's header alone.
+void AnswerHeaderOnly(EFI_HII_CONFIG_ROUTING_PROTOCOL *Routing, EFI_BOOT_SERVICES *BS, unsigned Index,
+                      const std::string &Request) {
+  std::u16string Header = emu::Ucs2FromUtf8(Request.substr(0, Request.find("&OFFSET="))).Text;
+  EFI_STRING Progress = Header.data();
+  EFI_STRING Results = nullptr;
+  EFI_STATUS Status = Routing->ExtractConfig(Routing, Header.data(), &Progress, &Results);
+  PrintStatusLine("EXTRACT-HEADER", Index, Status, Progress, Header.data());
+  if (Status == EFI_SUCCESS && Results != nullptr) {
+    std::cout << "RESULT-HEADER " << Index << ' ' << emu::Utf8FromUcs2(reinterpret_cast<const char16_t *>(Results))
+              << '\n';
+    BS->FreePool(Results);
+  }
+}
+
 // The probe's store calls, for one store.
 void AnswerStore(EFI_HII_CONFIG_ROUTING_PROTOCOL *Routing, EFI_BOOT_SERVICES *BS, unsigned Index,
                  const std::string &Request) {
@@ -129,6 +156,23 @@ void AnswerStore(EFI_HII_CONFIG_ROUTING_PROTOCOL *Routing, EFI_BOOT_SERVICES *BS
   Progress = Values.data();
   Status = Routing->RouteConfig(Routing, Values.data(), &Progress);
   PrintStatusLine("ROUTE-VALUES", Index, Status, Progress, Values.data());
+}
+
+// The probe's refusal cases, through the emulated routing.
+void AnswerRefusals(EFI_HII_CONFIG_ROUTING_PROTOCOL *Routing, EFI_BOOT_SERVICES *BS,
+                    const std::map<unsigned, RefusalCase> &Refusals) {
+  for (const auto &[Index, Case] : Refusals) {
+    std::u16string Text = emu::Ucs2FromUtf8(Case.Text).Text;
+    EFI_STRING Progress = Text.data();
+    EFI_STRING Results = nullptr;
+    EFI_STATUS Status = Case.Route ? Routing->RouteConfig(Routing, Text.data(), &Progress)
+                                   : Routing->ExtractConfig(Routing, Text.data(), &Progress, &Results);
+    std::cout << "REFUSAL " << Index << (Case.Route ? " ROUTE " : " EXTRACT ") << StatusText(Status) << ' '
+              << (Progress == nullptr ? 0 : Progress - Text.data()) << '\n';
+    if (Results != nullptr) {
+      BS->FreePool(Results);
+    }
+  }
 }
 
 // The Config Access instance on the handle whose device path is the Main
@@ -192,7 +236,8 @@ int main(int argc, char **argv) {
     return 2;
   }
   std::ifstream Log(argv[1]);
-  const std::map<unsigned, ProbedStore> Stores = ReadProbeLog(Log);
+  std::map<unsigned, RefusalCase> Refusals;
+  const std::map<unsigned, ProbedStore> Stores = ReadProbeLog(Log, &Refusals);
   if (Stores.empty()) {
     std::cerr << "setup_emulator_answers: no REQ lines in " << argv[1] << '\n';
     return 1;
@@ -220,8 +265,14 @@ int main(int argc, char **argv) {
   }
   EFI_HII_CONFIG_ROUTING_PROTOCOL *Routing = nullptr;
   BS->LocateProtocol(&gEfiHiiConfigRoutingProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Routing));
+  bool RefusalsAnswered = false;
   for (const auto &[Index, Store] : Stores) {
     AnswerStore(Routing, BS, Index, Store.Request);
+    if (!RefusalsAnswered) {
+      RefusalsAnswered = true;
+      AnswerRefusals(Routing, BS, Refusals);
+    }
+    AnswerHeaderOnly(Routing, BS, Index, Store.Request);
   }
   AnswerCallbacks(BS, RT);
   return 0;

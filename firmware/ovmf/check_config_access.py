@@ -11,13 +11,14 @@ setup_emulator_answers makes the same calls on the emulated notebook after
 giving it the variables of the OVMF run.
 
 Must be equal: the status and progress of every ExtractConfig; its results
-up to the defaults section (the store's current values, byte for byte);
-the RouteConfig of those values; every Callback status. The defaults that
-each routing appends (ALTCFG sections) and the RouteConfig of the whole
-results with them are printed as differences found, without failing:
-EDK2's routing appends the standard and manufacturing defaults of every
-defaulted question, and its RouteConfig refuses a string that still holds
-them.
+byte for byte, the store's current values and the default sections that
+the routing appends (ALTCFG=0000 and ALTCFG=0001); the RouteConfig of the
+whole results (refused at the first ALTCFG section by every store's
+driver but FactoryConfigFlags's, which takes anything) and of the values
+alone; the status, progress and results of an ExtractConfig of the
+request's header alone, which the routing expands into one block per
+question; every Callback status. A difference fails the test unless
+KNOWN_DIFFERENCES lists it with its reason.
 
 Usage: check_config_access.py --loader BOOTX64.EFI --volume SetupVolume.fv
                               --probe SetupProbe.efi --answers setup_emulator_answers
@@ -30,7 +31,16 @@ import sys
 
 import run_ovmf
 
-STATUS_TAGS = ("EXTRACT", "ROUTE", "ROUTE-VALUES")
+STATUS_TAGS = ("EXTRACT", "ROUTE", "ROUTE-VALUES", "EXTRACT-HEADER")
+
+# Differences that can't be removed: {(tag, store number, refusal case or
+# callback key): reason}. Printed as KNOWN lines; any other difference
+# fails.
+KNOWN_DIFFERENCES = {
+    ("REFUSAL", 9): "a VALUE with a non-hex digit: EDK2's ConfigToBlock takes it (the driver's RouteConfig "
+                    "then saves a byte the string never gave), the emulated one refuses it with "
+                    "EFI_INVALID_PARAMETER at its block, as malformed input should be",
+}
 
 
 def read_answers(text, parts_joined):
@@ -38,31 +48,42 @@ def read_answers(text, parts_joined):
     current values and the defaults after them."""
     answers = {}
     results = collections.defaultdict(str)
+    header_results = collections.defaultdict(str)
     for line in text.splitlines():
         words = line.strip().split(" ")
         if words[0] in STATUS_TAGS and len(words) == 4:
             answers[(words[0], int(words[1]))] = " ".join(words[2:])
         elif words[0] == "RESULT" and len(words) == 3:
             results[int(words[1])] = results[int(words[1])] + words[2] if parts_joined else words[2]
+        elif words[0] == "RESULT-HEADER" and len(words) == 3:
+            index = int(words[1])
+            header_results[index] = header_results[index] + words[2] if parts_joined else words[2]
+        elif words[0] == "REFUSAL" and len(words) == 5:
+            answers[("REFUSAL", int(words[1]))] = " ".join(words[2:])
         elif words[0] == "CALLBACK" and len(words) == 4:
             answers[("CALLBACK", f"{words[1]} {words[2]}")] = words[3]
     for index, result in results.items():
         cut = result.find("&GUID=")
         answers[("VALUES", index)] = result if cut < 0 else result[:cut]
         answers[("DEFAULTS", index)] = "" if cut < 0 else result[cut:]
+    for index, result in header_results.items():
+        answers[("RESULT-HEADER", index)] = result
     return answers
 
 
 def compare(ovmf, emulated):
-    """(faults, differences found) as lists of lines."""
-    faults, found = [], []
+    """(faults, known differences) as lists of lines."""
+    faults, known = [], []
     for key in sorted(set(ovmf) | set(emulated), key=str):
         left, right = ovmf.get(key), emulated.get(key)
         if left == right:
             continue
         line = f"{key[0]} {key[1]}: OVMF {left!r} emulator {right!r}"
-        (found if key[0] in ("DEFAULTS", "ROUTE") else faults).append(line)
-    return faults, found
+        if key in KNOWN_DIFFERENCES:
+            known.append(f"{line} ({KNOWN_DIFFERENCES[key]})")
+        else:
+            faults.append(line)
+    return faults, known
 
 
 def main(argv):
@@ -94,16 +115,17 @@ def main(argv):
     emulator_answers = read_answers(emulated.stdout, False)
     stores = sum(1 for key in ovmf_answers if key[0] == "EXTRACT")
     callbacks = sum(1 for key in ovmf_answers if key[0] == "CALLBACK")
-    faults, found = compare(ovmf_answers, emulator_answers)
-    for line in found:
-        print(f"DIFFERENCE {line}")
+    headers = sum(1 for key in ovmf_answers if key[0] == "EXTRACT-HEADER")
+    faults, known = compare(ovmf_answers, emulator_answers)
+    for line in known:
+        print(f"KNOWN {line}")
     for line in faults:
         print(f"FAIL {line}")
-    if stores == 0 or callbacks != 3:
-        print(f"FAIL: {stores} stores and {callbacks} callbacks reported")
+    if stores == 0 or headers != stores or callbacks != 3:
+        print(f"FAIL: {stores} stores, {headers} header-only requests and {callbacks} callbacks reported")
         return 1
-    print(f"{stores} stores, {callbacks} callbacks compared; {len(faults)} faults, "
-          f"{len(found)} defaults differences")
+    print(f"{stores} stores (and as many header-only requests), {callbacks} callbacks compared; {len(faults)} faults, "
+          f"{len(known)} known differences")
     return 1 if faults else 0
 
 

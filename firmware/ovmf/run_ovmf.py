@@ -61,15 +61,17 @@ def lay_out_disk(root, loader, driver, probe, volume=None, opener=None):
         shutil.copyfile(opener, os.path.join(root, "SetupOpen.efi"))
 
 
-def qemu_command(disk, variables, serial, extra=(), code=OVMF_CODE, machine="q35"):
+def qemu_command(disk, variables, serial, extra=(), code=OVMF_CODE, machine="q35", reboot=False):
+    """With reboot, a restart of the machine boots it again on the same
+    variable store instead of ending QEMU."""
     return [
         QEMU, "-machine", machine, "-m", "256",
         "-drive", f"if=pflash,format=raw,unit=0,readonly=on,file={code}",
         "-drive", f"if=pflash,format=raw,unit=1,file={variables}",
         "-drive", f"file=fat:rw:{disk},format=raw",
         "-display", "none", "-monitor", "none", "-serial", f"file:{serial}",
-        "-no-reboot", "-net", "none",
-    ] + list(extra)
+        "-net", "none",
+    ] + ([] if reboot else ["-no-reboot"]) + list(extra)
 
 
 ESCAPE = re.compile(r"\x1b\[[0-9;?=]*[A-Za-z]")
@@ -124,12 +126,13 @@ def wait_for_qemu(process, serial, timeout):
     return False
 
 
-def boot(loader, driver, probe, timeout, volume=None, extra=(), code=OVMF_CODE, machine="q35"):
+def boot(loader, driver, probe, timeout, volume=None, extra=(), code=OVMF_CODE, machine="q35", reboot=False):
     """Runs one boot. With a volume, the loader hands it to the DXE
     dispatcher instead of starting the driver file. Returns (serial console
     text, True when QEMU powered off by itself, QEMU's own output). Extra
     holds further QEMU arguments (an SMBIOS record, say); code and machine
-    choose another OVMF build (the SMM one needs q35,smm=on)."""
+    choose another OVMF build (the SMM one needs q35,smm=on); reboot lets a
+    restart boot the machine again (the loader powers it off at the end)."""
     with tempfile.TemporaryDirectory(prefix="setup-ovmf-") as work:
         disk = os.path.join(work, "disk")
         variables = os.path.join(work, "OVMF_VARS_4M.fd")
@@ -138,7 +141,7 @@ def boot(loader, driver, probe, timeout, volume=None, extra=(), code=OVMF_CODE, 
         lay_out_disk(disk, loader, driver, probe, volume)
         shutil.copyfile(OVMF_VARS, variables)
         with open(output, "wb") as qemu_output:
-            process = subprocess.Popen(qemu_command(disk, variables, serial, extra, code, machine), stdin=subprocess.DEVNULL,
+            process = subprocess.Popen(qemu_command(disk, variables, serial, extra, code, machine, reboot), stdin=subprocess.DEVNULL,
                                        stdout=qemu_output, stderr=subprocess.STDOUT)
             ended = wait_for_qemu(process, serial, timeout)
         text = read_text(serial) if os.path.exists(serial) else ""

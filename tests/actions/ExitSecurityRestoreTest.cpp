@@ -6,6 +6,7 @@
 
 #include "actions/ActionsFixture.h"
 #include "actions/QuestionHandlers.h"
+#include "emulator/vendor/PasswordService.h"
 
 namespace {
 
@@ -45,6 +46,9 @@ TEST_F(ExitSecurityRestoreTest, OnlyTheRightAdministratorPasswordRestoresAndRest
     ASSERT_NE(Options, nullptr);
     EXPECT_EQ(Options->Data[0], Restore.Restores ? 8 : 4);
     EXPECT_EQ(Machine->Vendor().Passwords.IsSet(u"AdminPW"), !Restore.Restores);
+    // The restore clears the password for good: the restart that follows
+    // drops whatever is still pending, so the clear must be stored.
+    EXPECT_EQ(Machine->Variables().Find(u"AdminPW", emu::kPasswordStoreGuid) != nullptr, !Restore.Restores);
     if (Restore.Restores) {
       ASSERT_EQ(Machine->Vendor().SetupDefaults.Calls.size(), 1u);
       EXPECT_EQ(Machine->Vendor().SetupDefaults.Calls[0].Called, emu::SetupDefaultsCall::Member::RestoreSecurity);

@@ -275,6 +275,67 @@ TEST_F(HiiStringsTest, PackageListGuidOfReportsTheExportsFailure) {
   EXPECT_EQ(EFI_INVALID_PARAMETER, PackageListGuidOf(Handle, nullptr));
 }
 
+// A database whose export misbehaves in one of these ways; otherwise it
+// exports as the fake does.
+enum class ExportQuirk { None, SuccessWithoutBuffer, FillClaimsMore, FillFails };
+ExportQuirk Quirk = ExportQuirk::None;
+
+EFI_STATUS EFIAPI QuirkyExport(const EFI_HII_DATABASE_PROTOCOL *This, EFI_HII_HANDLE Handle, UINTN *Size,
+                               EFI_HII_PACKAGE_LIST_HEADER *Buffer) {
+  if (Quirk == ExportQuirk::SuccessWithoutBuffer) {
+    *Size = 0;
+    return EFI_SUCCESS;
+  }
+  if (Buffer != nullptr && Quirk == ExportQuirk::FillFails) {
+    return EFI_DEVICE_ERROR;
+  }
+  EFI_STATUS Status = hii_test::FakeExportPackageLists(This, Handle, Size, Buffer);
+  if (Buffer != nullptr && Quirk == ExportQuirk::FillClaimsMore) {
+    *Size += 100;
+  }
+  return Status;
+}
+
+// The export into pool: the list with its size, never more than was
+// allocated; on every failure no buffer, size 0 and nothing left in the pool.
+TEST_F(HiiStringsTest, ExportPackageListHandsOutTheListOrNothing) {
+  EFI_HII_HANDLE Handle = Hii.Add(ListGuidB, "en-US");
+  DatabaseProtocol.ExportPackageLists = QuirkyExport;
+  const UINTN Exported = sizeof(EFI_HII_PACKAGE_LIST_HEADER) + 4;
+  const struct {
+    const char *What;
+    ExportQuirk Quirk;
+    EFI_STATUS Status;
+    UINTN Size;
+  } Cases[] = {
+      {"a plain export", ExportQuirk::None, EFI_SUCCESS, Exported},
+      {"a size query answered with success", ExportQuirk::SuccessWithoutBuffer, EFI_NOT_FOUND, 0},
+      {"a fill that claims more than was asked for", ExportQuirk::FillClaimsMore, EFI_SUCCESS, Exported},
+      {"a fill that fails", ExportQuirk::FillFails, EFI_DEVICE_ERROR, 0},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    Quirk = Case.Quirk;
+    EFI_HII_PACKAGE_LIST_HEADER *List = reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER *>(UINTN{0x1000});
+    UINTN Size = 1;
+    EXPECT_EQ(Case.Status, ExportPackageList(Handle, &List, &Size));
+    EXPECT_EQ(Case.Size, Size);
+    if (Case.Status == EFI_SUCCESS) {
+      ASSERT_NE(nullptr, List);
+      EXPECT_TRUE(GuidEquals(ListGuidB, List->PackageListGuid));
+      lib_test::FakeFreePool(List);
+    } else {
+      EXPECT_EQ(nullptr, List);
+    }
+  }
+  // The GUID lookup reads nothing from a list that was never handed out.
+  Quirk = ExportQuirk::SuccessWithoutBuffer;
+  EFI_GUID Guid = ListGuidA;
+  EXPECT_EQ(EFI_NOT_FOUND, PackageListGuidOf(Handle, &Guid));
+  EXPECT_TRUE(GuidEquals(ListGuidA, Guid));
+  Quirk = ExportQuirk::None;
+}
+
 std::vector<EFI_HII_HANDLE> TakeHandles(EFI_HII_HANDLE *Handles) {
   std::vector<EFI_HII_HANDLE> Listed;
   if (Handles == nullptr) {

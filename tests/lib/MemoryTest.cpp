@@ -117,4 +117,17 @@ TEST(Memory, MemMoveBetweenBuffers) {
   }
 }
 
+// The number is read byte by byte from the lowest address, at any alignment,
+// and never a byte past Size.
+TEST(Memory, ReadLittleEndianTakesExactlySizeBytes) {
+  const UINT8 Bytes[] = {Guard, 0x78, 0x56, 0x34, 0x12, Guard};
+  const struct {
+    UINTN Size;
+    UINT32 Value;
+  } Cases[] = {{0, 0}, {1, 0x78}, {2, 0x5678}, {3, 0x345678}, {4, 0x12345678}};
+  for (const auto &Case : Cases) {
+    EXPECT_EQ(Case.Value, ReadLittleEndian(Bytes + 1, Case.Size)) << Case.Size << " bytes";
+  }
+}
+
 }  // namespace

@@ -144,6 +144,8 @@ std::vector<ToBlockCase> ToBlockCases() {
        u"&OFFSET=5&WIDTH=2&VALUE=2222"},
       {"NoGuidAtTheStart", u"OFFSET=0&WIDTH=1&VALUE=11", EFI_INVALID_PARAMETER, Untouched, 6,
        u"OFFSET=0&WIDTH=1&VALUE=11"},
+      {"DefaultSectionIsNoSetting", H + u"&ALTCFG=0000&OFFSET=0&WIDTH=1&VALUE=11", EFI_INVALID_PARAMETER, Untouched,
+       6, u"&ALTCFG=0000&OFFSET=0&WIDTH=1&VALUE=11"},
   };
 }
 
@@ -223,14 +225,27 @@ using ConfigRouting = HiiFormTest;
 
 std::u16string Results(EFI_STRING Text) { return Text != nullptr ? std::u16string(emu::Ucs2View(Text)) : u"(none)"; }
 
+// The two default sections that follow an answer: the standard and the
+// manufacturing defaults, here the same Blocks.
+std::u16string BothDefaults(const std::u16string &StoreHeader, const std::u16string &Blocks) {
+  return u"&" + StoreHeader + u"&ALTCFG=0000" + Blocks + u"&" + StoreHeader + u"&ALTCFG=0001" + Blocks;
+}
+
+// Alpha's defaults: the one-of's default option (its mirror at the same
+// byte gives none), the checkbox's flag, the numeric's default, the
+// checkbox without a default flag.
+const std::u16string kAlphaDefaults =
+    u"&OFFSET=0000&WIDTH=0001&VALUE=01&OFFSET=0002&WIDTH=0001&VALUE=01&OFFSET=0003&WIDTH=0002&VALUE=001e"
+    u"&OFFSET=0005&WIDTH=0001&VALUE=00";
+
 TEST_F(ConfigRouting, ExtractConfigReachesTheInstanceByPathWithTheRequestAsItCame) {
   std::u16string Request = AlphaHeader + u"&OFFSET=3&WIDTH=2";
   EFI_STRING Progress = nullptr;
   EFI_STRING Answer = nullptr;
   ASSERT_EQ(EFI_SUCCESS, Routing->ExtractConfig(Routing, Request.data(), &Progress, &Answer));
   EXPECT_EQ(Driver.Extracts, std::vector<std::u16string>{Request});
-  EXPECT_EQ(Results(Answer), AlphaHeader + u"&OFFSET=3&WIDTH=2&VALUE=012c" + u"&" + AlphaHeader +
-                                 u"&ALTCFG=0000&OFFSET=3&WIDTH=0002&VALUE=001e");
+  EXPECT_EQ(Results(Answer), AlphaHeader + u"&OFFSET=3&WIDTH=2&VALUE=012c" +
+                                 BothDefaults(AlphaHeader, u"&OFFSET=0003&WIDTH=0002&VALUE=001e"));
   EXPECT_EQ(Progress, Request.data() + Request.size());
   ASSERT_NE(Machine.Pool().FindLive(Answer), nullptr);
   EXPECT_EQ(EFI_SUCCESS, BS->FreePool(Answer));
@@ -327,14 +342,12 @@ TEST_F(ConfigRouting, HeaderOnlyRequestAsksForTheBytesOfEachQuestion) {
   EFI_STRING Answer = nullptr;
   ASSERT_EQ(EFI_SUCCESS, Routing->ExtractConfig(Routing, Request.data(), &Progress, &Answer));
   EXPECT_EQ(Driver.Extracts, std::vector<std::u16string>{AlphaHeader +
-                                                          u"&OFFSET=0&WIDTH=0001&OFFSET=2&WIDTH=0001"
-                                                          u"&OFFSET=3&WIDTH=0002&OFFSET=5&WIDTH=0001"});
+                                                          u"&OFFSET=0000&WIDTH=0001&OFFSET=0002&WIDTH=0001"
+                                                          u"&OFFSET=0003&WIDTH=0002&OFFSET=0005&WIDTH=0001"});
   EXPECT_EQ(Results(Answer), AlphaHeader +
-                                 u"&OFFSET=0&WIDTH=0001&VALUE=02&OFFSET=2&WIDTH=0001&VALUE=00"
-                                 u"&OFFSET=3&WIDTH=0002&VALUE=012c&OFFSET=5&WIDTH=0001&VALUE=01" +
-                                 u"&" + AlphaHeader +
-                                 u"&ALTCFG=0000&OFFSET=0&WIDTH=0001&VALUE=01&OFFSET=2&WIDTH=0001&VALUE=01"
-                                 u"&OFFSET=3&WIDTH=0002&VALUE=001e&OFFSET=5&WIDTH=0001&VALUE=00");
+                                 u"&OFFSET=0000&WIDTH=0001&VALUE=02&OFFSET=0002&WIDTH=0001&VALUE=00"
+                                 u"&OFFSET=0003&WIDTH=0002&VALUE=012c&OFFSET=0005&WIDTH=0001&VALUE=01" +
+                                 BothDefaults(AlphaHeader, kAlphaDefaults));
   EXPECT_EQ(Progress, Request.data() + Request.size());
   BS->FreePool(Answer);
 }
@@ -403,8 +416,10 @@ TEST_F(ConfigRouting, SeveralRequestsMakeOneCallEachAndTheAnswersAreJoined) {
   EFI_STRING Answer = nullptr;
   ASSERT_EQ(EFI_SUCCESS, Routing->ExtractConfig(Routing, Request.data(), &Progress, &Answer));
   EXPECT_EQ(Driver.Extracts, (std::vector<std::u16string>{First, Second}));
-  EXPECT_EQ(Results(Answer), First + u"&VALUE=02&" + AlphaHeader + u"&ALTCFG=0000&OFFSET=0&WIDTH=0001&VALUE=01&" +
-                                 Second + u"&VALUE=0807");
+  EXPECT_EQ(Results(Answer),
+            First + u"&VALUE=02" + BothDefaults(AlphaHeader, u"&OFFSET=0000&WIDTH=0001&VALUE=01") + u"&" + Second +
+                u"&VALUE=0807" +
+                BothDefaults(BetaHeader, u"&OFFSET=0000&WIDTH=0001&VALUE=00&OFFSET=0001&WIDTH=0001&VALUE=00"));
   EXPECT_EQ(Progress, Request.data() + Request.size());
   BS->FreePool(Answer);
 }
@@ -412,14 +427,12 @@ TEST_F(ConfigRouting, SeveralRequestsMakeOneCallEachAndTheAnswersAreJoined) {
 TEST_F(ConfigRouting, DefaultsCoverTheQuestionsWithinTheRequestOnly) {
   struct {
     std::u16string Blocks;
-    std::u16string Defaults;  // after "&ALTCFG=0000", or empty for no section
+    std::u16string Defaults;  // of each section, or empty for none
   } const Cases[] = {
       {u"&OFFSET=1&WIDTH=1", u""},
       {u"&OFFSET=3&WIDTH=1", u""},
-      {u"&OFFSET=2&WIDTH=2", u"&OFFSET=2&WIDTH=0001&VALUE=01"},
-      {u"&OFFSET=0&WIDTH=6",
-       u"&OFFSET=0&WIDTH=0001&VALUE=01&OFFSET=2&WIDTH=0001&VALUE=01&OFFSET=3&WIDTH=0002&VALUE=001e"
-       u"&OFFSET=5&WIDTH=0001&VALUE=00"},
+      {u"&OFFSET=2&WIDTH=2", u"&OFFSET=0002&WIDTH=0001&VALUE=01"},
+      {u"&OFFSET=0&WIDTH=6", kAlphaDefaults},
   };
   for (const auto &Case : Cases) {
     SCOPED_TRACE(emu::Utf8FromUcs2(Case.Blocks));
@@ -428,10 +441,84 @@ TEST_F(ConfigRouting, DefaultsCoverTheQuestionsWithinTheRequestOnly) {
     EFI_STRING Answer = nullptr;
     ASSERT_EQ(EFI_SUCCESS, Routing->ExtractConfig(Routing, Request.data(), &Progress, &Answer));
     std::u16string Text = Results(Answer);
-    std::size_t Section = Text.find(u"&ALTCFG=0000");
-    EXPECT_EQ(Section == std::u16string::npos ? u"" : Text.substr(Section + 12), Case.Defaults);
+    std::size_t Section = Text.find(u"&GUID=");
+    EXPECT_EQ(Section == std::u16string::npos ? u"" : Text.substr(Section),
+              Case.Defaults.empty() ? u"" : BothDefaults(AlphaHeader, Case.Defaults));
     BS->FreePool(Answer);
   }
+}
+
+// A second form set on the driver's handle, for the defaults that the IFR
+// leaves to the routing and for the manufacturing defaults:
+//   Epsilon[0]     one-of, options 3 then 1, no default
+//   Epsilon[1]     one-of, options 0 (default) and 4 (manufacturing default)
+//   Epsilon[2..3]  numeric UINT16 5..50, no default
+//   Epsilon[4]     numeric, standard default 7, manufacturing default 9
+//   Epsilon[5]     checkbox flagged a manufacturing default only
+//   Epsilon[6]     numeric with a standard default 2, then a checkbox
+//   Epsilon[7]     date in the clock, not in the store
+class RoutingDefaults : public HiiFormTest {
+ protected:
+  RoutingDefaults() {
+    Driver.Stores.push_back({kStoreGuid, u"Epsilon", std::vector<UINT8>(8, 0xA5)});
+    std::vector<UINT8> List = PackageList(kSecondList, {setupcc::EncodeFormPackage(DefaultsFormSet())});
+    EFI_HII_HANDLE Handle = nullptr;
+    EXPECT_EQ(EFI_SUCCESS, Machine.Hii().NewPackageList(
+                               reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(List.data()), DriverHandle, &Handle));
+  }
+
+  static model::Statement Choice(UINT16 Id, UINT16 Offset, std::vector<std::pair<UINT8, UINT8>> Options) {
+    model::OneOf Node{{Question(Id, 7, Offset), EFI_IFR_DISPLAY_UINT_DEC, 0, 4, 1}, {}, {}};
+    for (const auto &[Value, Flags] : Options) {
+      Node.options.push_back({Value, Flags, {EFI_IFR_TYPE_NUM_SIZE_8, Value}});
+    }
+    return {Node};
+  }
+
+  static model::FormSet DefaultsFormSet() {
+    model::Statement Both = Numeric(Question(0x0044, 7, 4), EFI_IFR_NUMERIC_SIZE_1, 0, 255, 7);
+    std::get<model::Numeric>(Both.node).defaults.push_back(
+        {EFI_HII_DEFAULT_CLASS_MANUFACTURING, {EFI_IFR_TYPE_NUM_SIZE_8, 9}});
+    model::Form Only{1, 1, {}};
+    Only.body.push_back(Choice(0x0040, 0, {{3, 0}, {1, 0}}));
+    Only.body.push_back(Choice(0x0041, 1, {{0, EFI_IFR_OPTION_DEFAULT}, {4, EFI_IFR_OPTION_DEFAULT_MFG}}));
+    Only.body.push_back(Numeric(Question(0x0042, 7, 2), EFI_IFR_NUMERIC_SIZE_2, 5, 50));
+    Only.body.push_back(Both);
+    Only.body.push_back({model::CheckBox{Question(0x0045, 7, 5), EFI_IFR_CHECKBOX_DEFAULT_MFG, {}}});
+    Only.body.push_back(Numeric(Question(0x0046, 7, 6), EFI_IFR_NUMERIC_SIZE_1, 0, 255, 2));
+    Only.body.push_back({model::CheckBox{Question(0x0047, 7, 6), 0, {}}});
+    model::DateTime Date{};
+    Date.question = Question(0x0048, 7, 7);
+    Date.flags = QF_DATE_STORAGE_TIME;
+    Only.body.push_back({Date});
+    model::FormSet Set;
+    Set.guid = ModelGuid(kOtherPathGuid);
+    Set.title = 1;
+    Set.body.push_back({model::DefaultStore{0, EFI_HII_DEFAULT_CLASS_STANDARD}});
+    Set.body.push_back({model::DefaultStore{0, EFI_HII_DEFAULT_CLASS_MANUFACTURING}});
+    Set.body.push_back({model::VarStore{ModelGuid(kStoreGuid), 7, 8, "Epsilon"}});
+    Set.body.push_back({Only});
+    return Set;
+  }
+
+  static constexpr EFI_GUID kSecondList = {0x3E0C55A1, 0x7B2F, 0x4D60, {0x91, 0x4A, 0x0D, 0x6B, 0x2E, 0x83, 0xC7, 0x19}};
+  const std::u16string EpsilonHeader = Header(kStoreGuid, u"Epsilon", kDriverPathGuid);
+};
+
+TEST_F(RoutingDefaults, EveryQuestionOfTheStoreGetsAStandardAndAManufacturingDefault) {
+  std::u16string Request = EpsilonHeader + u"&OFFSET=0&WIDTH=8";
+  EFI_STRING Progress = nullptr;
+  EFI_STRING Answer = nullptr;
+  ASSERT_EQ(EFI_SUCCESS, Routing->ExtractConfig(Routing, Request.data(), &Progress, &Answer));
+  const std::u16string Same = u"&OFFSET=0000&WIDTH=0001&VALUE=03";
+  const std::u16string Numbers = u"&OFFSET=0002&WIDTH=0002&VALUE=0005";
+  const std::u16string Last = u"&OFFSET=0006&WIDTH=0001&VALUE=02";
+  EXPECT_EQ(Results(Answer), Request + u"&VALUE=a5a5a5a5a5a5a5a5&" + EpsilonHeader + u"&ALTCFG=0000" + Same +
+                                 u"&OFFSET=0001&WIDTH=0001&VALUE=00" + Numbers + u"&OFFSET=0004&WIDTH=0001&VALUE=07" +
+                                 u"&OFFSET=0005&WIDTH=0001&VALUE=00" + Last + u"&" + EpsilonHeader + u"&ALTCFG=0001" +
+                                 Same + u"&OFFSET=0001&WIDTH=0001&VALUE=04" + Numbers +
+                                 u"&OFFSET=0004&WIDTH=0001&VALUE=09" + u"&OFFSET=0005&WIDTH=0001&VALUE=01" + Last);
+  BS->FreePool(Answer);
 }
 
 TEST_F(ConfigRouting, RouteConfigHandsEachConfigurationToItsInstance) {
@@ -446,12 +533,17 @@ TEST_F(ConfigRouting, RouteConfigHandsEachConfigurationToItsInstance) {
   EXPECT_EQ(Progress, Config.data() + Config.size());
 }
 
-TEST_F(ConfigRouting, RouteConfigLeavesDefaultSectionsAlone) {
+// Default sections are configurations like any other: the driver gets
+// them, and one that converts through ConfigToBlock refuses them, after
+// the settings before them were saved.
+TEST_F(ConfigRouting, RouteConfigHandsDefaultSectionsToTheDriver) {
   std::u16string Setting = AlphaHeader + u"&OFFSET=0&WIDTH=1&VALUE=02";
-  std::u16string Config = Setting + u"&" + AlphaHeader + u"&ALTCFG=0000&OFFSET=0&WIDTH=1&VALUE=01";
+  std::u16string Defaults = AlphaHeader + u"&ALTCFG=0000&OFFSET=0000&WIDTH=0001&VALUE=01";
+  std::u16string Config = Setting + u"&" + Defaults;
   EFI_STRING Progress = nullptr;
-  ASSERT_EQ(EFI_SUCCESS, Routing->RouteConfig(Routing, Config.data(), &Progress));
-  EXPECT_EQ(Driver.Routes, std::vector<std::u16string>{Setting});
+  EXPECT_EQ(EFI_INVALID_PARAMETER, Routing->RouteConfig(Routing, Config.data(), &Progress));
+  EXPECT_EQ(Driver.Routes, (std::vector<std::u16string>{Setting, Defaults}));
+  EXPECT_EQ(Progress, Config.data() + Config.find(u"&ALTCFG="));
   EXPECT_EQ(StoreBytes(u"Alpha")[0], 0x02);
 }
 
