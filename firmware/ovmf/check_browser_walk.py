@@ -50,20 +50,20 @@ FORM_SETS = [
 
 # Where EDK2's browser and the emulator's were seen to differ, and why:
 # (form set, form id, pattern of the prompt as the difference names it,
-# reason). OVMF 2022.11 leaves these items shown (or not grayed, or hides
-# one) although their condition, evaluated on the values the browser shows
-# and the variables the run had, says otherwise; every other condition of
-# the 38 forms, single tests and combined ones alike, comes out the same on
-# both sides. The emulator follows the conditions as written; the cause on
-# EDK2's side is not known yet (see emulator/browser/README.md).
-UNEXPLAINED = "EDK2 2022.11 evaluates this combined condition otherwise; cause not found"
+# reason). OVMF 2022.11's browser decides a suppressif or grayoutif by the
+# first test of its expression alone (Main's memory line 2 is hidden by
+# "KqCpuFlags[2..3] == 0 OR KqCpuFlags[2..3] == 1" here, and EDK2 decides
+# by "== 0"); the emulator evaluates the whole expression, as the IFR
+# defines it. Taking the first test alone predicts exactly these
+# differences and no other on the forms the walk reaches (and, on forms it
+# cannot reach with these variables, Advanced 0x9613 and Security 0x0009).
+FIRST_TEST_ONLY = "EDK2 decides the condition by its first test alone"
 KNOWN_DIFFERENCES = [
-    ("Main", 0x0003, r"(DIMM|Slot) \d", "memory lines 2-8 (nested suppressif, OR of tests of one UINT16 mirror): "
-     + UNEXPLAINED),
-    ("Advanced", 0x000B, r"\s*This selection will disable secure boot", UNEXPLAINED),
-    ("Advanced", 0x000B, r"Enable MS UEFI CA key", UNEXPLAINED),
-    ("Advanced", 0x000B, r"\s*Requires BIOS Administrator Password", "suppressif NOT (...): " + UNEXPLAINED),
-    ("Advanced", 0x0007, r"Docking USB Ports", "suppressif inside two grayoutif: " + UNEXPLAINED),
+    ("Main", 0x0003, r"(DIMM|Slot) \d", "memory lines 2-8: " + FIRST_TEST_ONLY),
+    ("Advanced", 0x000B, r"\s*This selection will disable secure boot", FIRST_TEST_ONLY),
+    ("Advanced", 0x000B, r"Enable MS UEFI CA key", FIRST_TEST_ONLY),
+    ("Advanced", 0x000B, r"\s*Requires BIOS Administrator Password", "suppressif NOT (...): " + FIRST_TEST_ONLY),
+    ("Advanced", 0x0007, r"Docking USB Ports", FIRST_TEST_ONLY),
 ]
 # Key presses at most to move over one form.
 MOVES_PER_FORM = 80
