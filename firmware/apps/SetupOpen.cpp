@@ -1,9 +1,10 @@
 // SetupOpen.efi: opens the Setup driver's four form sets in the firmware's
 // own form browser (Form Browser2 SendForm), one after the other: leaving
 // one (Esc) opens the next. The order is Main, Advanced, Security, UEFI
-// Drivers: OVMF's browser (2022.11) was seen never to finish opening
-// Advanced right after Security (it spins inside the browser), while
-// Advanced before Security opens and closes cleanly. When the
+// Drivers: right after Security, OVMF's browser (2022.11) opens Advanced
+// and waits for a key without drawing it (the processor sits halted in
+// the firmware's wait for input; the first key draws the form, already
+// acted upon), while Advanced before Security is drawn at once. When the
 // browser asks for a reset (a saved setting that needs one), the machine
 // restarts; otherwise the application returns to the loader.
 //
