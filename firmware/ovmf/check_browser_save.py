@@ -16,7 +16,7 @@ The forms, their settings and where each is stored come from setupsim
 (--dump-forms, --show) for the variables that SetupOpen printed.
 
 Usage: check_browser_save.py --loader BOOTX64.EFI --volume SetupVolume.fv
-           --opener SetupOpen.efi --setupsim setupsim [--timeout S] [--serial-log FILE]
+           --opener SetupOpen.efi --setupsim setupsim [--serial-log FILE]
 """
 import argparse
 import os

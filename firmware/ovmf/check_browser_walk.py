@@ -25,7 +25,7 @@ a form (an error), on a browser that stops answering, and on a processor
 exception. The machine must power off after the last form set.
 
 Usage: check_browser_walk.py --loader BOOTX64.EFI --volume SetupVolume.fv
-           --opener SetupOpen.efi --setupsim setupsim [--timeout S] [--serial-log FILE]
+           --opener SetupOpen.efi --setupsim setupsim [--serial-log FILE] [--observations FILE]
 """
 import argparse
 import json
@@ -278,7 +278,6 @@ def main(argv):
         parser.add_argument(name, required=True)
     parser.add_argument("--serial-log")
     parser.add_argument("--observations", help="write what each side showed of each item to this JSON file")
-    parser.add_argument("--timeout", type=float, default=300)
     arguments = parser.parse_args(argv)
     missing = run_ovmf.missing_platform()
     if missing:

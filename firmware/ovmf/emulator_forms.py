@@ -6,7 +6,6 @@ says for each form what a user sees (--show FORMSET FORM --json) and how
 the forms link (--dump-forms: each ref and its target form).
 """
 import json
-import os
 import re
 import subprocess
 
@@ -124,6 +123,3 @@ class EmulatorForms:
                     stack.append(target)
         return seen
 
-
-def available(setupsim):
-    return setupsim and os.access(setupsim, os.X_OK)
