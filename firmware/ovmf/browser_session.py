@@ -45,15 +45,7 @@ class Session:
         self.variables = variables or os.path.join(self.work, "OVMF_VARS_4M.fd")
         if not os.path.exists(self.variables):
             shutil.copyfile(run_ovmf.OVMF_VARS, self.variables)
-        command = [
-            run_ovmf.QEMU, "-machine", "q35", "-m", "256",
-            "-drive", f"if=pflash,format=raw,unit=0,readonly=on,file={run_ovmf.OVMF_CODE}",
-            "-drive", f"if=pflash,format=raw,unit=1,file={self.variables}",
-            "-drive", f"file=fat:rw:{disk},format=raw",
-            "-smbios", SMBIOS_SYSTEM,
-            "-display", "none", "-vga", "none", "-monitor", "none", "-serial", "stdio",
-            "-no-reboot", "-net", "none",
-        ]
+        command = run_ovmf.piped_command(disk, self.variables, ["-smbios", SMBIOS_SYSTEM, "-vga", "none"])
         self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT)
         self.mode = None

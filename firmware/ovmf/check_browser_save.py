@@ -18,7 +18,6 @@ The forms, their settings and where each is stored come from setupsim
 Usage: check_browser_save.py --loader BOOTX64.EFI --volume SetupVolume.fv
            --opener SetupOpen.efi --setupsim setupsim [--serial-log FILE]
 """
-import argparse
 import os
 import sys
 import tempfile
@@ -169,14 +168,9 @@ def first_boot(arguments, variables_file, work, checks):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    for name in ("--loader", "--volume", "--opener", "--setupsim"):
-        parser.add_argument(name, required=True)
-    parser.add_argument("--serial-log")
+    parser = run_ovmf.check_arguments(__doc__, ("--loader", "--volume", "--opener", "--setupsim"))
     arguments = parser.parse_args(argv)
-    missing = run_ovmf.missing_platform()
-    if missing:
-        print(f"SKIPPED: {missing}")
+    if run_ovmf.skipped():
         return run_ovmf.SKIP_CODE
     checks = run_ovmf.Checks()
     started = time.monotonic()
@@ -194,9 +188,7 @@ def main(argv):
             log += second.text()
             if checks.expect(after is not None, "second boot: SetupOpen printed the stores' variables"):
                 compare(before, after, changed, checks)
-    if arguments.serial_log:
-        with open(arguments.serial_log, "w") as file:
-            file.write(log)
+    run_ovmf.save_serial(arguments.serial_log, log)
     checks.expect(run_ovmf.EXCEPTION_MARK not in log, "no processor exception")
     print(f"{checks.passed} checks passed, {checks.failed} failed, {time.monotonic() - started:.0f} s")
     return 1 if checks.failed else 0

@@ -27,7 +27,6 @@ exception. The machine must power off after the last form set.
 Usage: check_browser_walk.py --loader BOOTX64.EFI --volume SetupVolume.fv
            --opener SetupOpen.efi --setupsim setupsim [--serial-log FILE] [--observations FILE]
 """
-import argparse
 import json
 import os
 import re
@@ -273,15 +272,10 @@ def walk_form_sets(session, emulator, checks):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    for name in ("--loader", "--volume", "--opener", "--setupsim"):
-        parser.add_argument(name, required=True)
-    parser.add_argument("--serial-log")
+    parser = run_ovmf.check_arguments(__doc__, ("--loader", "--volume", "--opener", "--setupsim"))
     parser.add_argument("--observations", help="write what each side showed of each item to this JSON file")
     arguments = parser.parse_args(argv)
-    missing = run_ovmf.missing_platform()
-    if missing:
-        print(f"SKIPPED: {missing}")
+    if run_ovmf.skipped():
         return run_ovmf.SKIP_CODE
     checks = run_ovmf.Checks()
     started = time.monotonic()
@@ -303,9 +297,7 @@ def main(argv):
             if session.process.poll() is None:
                 session.process.kill()
         text = session.text()
-    if arguments.serial_log:
-        with open(arguments.serial_log, "w") as file:
-            file.write(text)
+    run_ovmf.save_serial(arguments.serial_log, text)
     checks.expect(run_ovmf.EXCEPTION_MARK not in text, "no processor exception")
     if walk is not None and arguments.observations:
         with open(arguments.observations, "w") as file:
