@@ -201,20 +201,39 @@ static CHAR16 *SecondConfiguration(CHAR16 *Results) {
   return Results + TextLength(Results);
 }
 
+// RouteConfig of Config, its status line tagged Tag.
+static void Route(EFI_HII_CONFIG_ROUTING_PROTOCOL *Routing, const CHAR16 *Tag, UINTN Index, CHAR16 *Config) {
+  EFI_STRING Progress = Config;
+  const EFI_STATUS Status = Routing->RouteConfig(Routing, Config, &Progress);
+  PrintStatusLine(Tag, Index, Status, Progress == NULL ? 0 : (UINTN)(Progress - Config));
+}
+
 // RouteConfig of the results as ExtractConfig gave them (ROUTE), and of
 // their first configuration alone, the store's current values, as a
 // browser saves them (ROUTE-VALUES).
 static void RouteResults(EFI_HII_CONFIG_ROUTING_PROTOCOL *Routing, UINTN Index, CHAR16 *Results) {
-  EFI_STRING Progress = Results;
-  EFI_STATUS Status = Routing->RouteConfig(Routing, Results, &Progress);
-  PrintStatusLine(u"ROUTE", Index, Status, Progress == NULL ? 0 : (UINTN)(Progress - Results));
+  Route(Routing, u"ROUTE", Index, Results);
   CHAR16 *Cut = SecondConfiguration(Results);
   const CHAR16 Kept = *Cut;
   *Cut = 0;
-  Progress = Results;
-  Status = Routing->RouteConfig(Routing, Results, &Progress);
-  PrintStatusLine(u"ROUTE-VALUES", Index, Status, Progress == NULL ? 0 : (UINTN)(Progress - Results));
+  Route(Routing, u"ROUTE-VALUES", Index, Results);
   *Cut = Kept;
+}
+
+// ExtractConfig of Request, its status line tagged Tag and, when it
+// answered, its results in parts tagged ResultTag. Returns the results
+// (the caller frees them) or NULL.
+static EFI_STRING Extract(EFI_HII_CONFIG_ROUTING_PROTOCOL *Routing, const CHAR16 *Tag, const CHAR16 *ResultTag,
+                          UINTN Index, CHAR16 *Request) {
+  EFI_STRING Progress = Request;
+  EFI_STRING Results = NULL;
+  const EFI_STATUS Status = Routing->ExtractConfig(Routing, Request, &Progress, &Results);
+  PrintStatusLine(Tag, Index, Status, Progress == NULL ? 0 : (UINTN)(Progress - Request));
+  if (Status != EFI_SUCCESS || Results == NULL) {
+    return NULL;
+  }
+  PrintParts(ResultTag, Index, Results);
+  return Results;
 }
 
 // ExtractConfig of the request's header alone (GUID, NAME, PATH): what the
@@ -234,12 +253,8 @@ static void ExtractHeaderOnly(EFI_HII_CONFIG_ROUTING_PROTOCOL *Routing, UINTN In
   }
   const CHAR16 Kept = *Cut;
   *Cut = 0;
-  EFI_STRING Progress = Request;
-  EFI_STRING Results = NULL;
-  EFI_STATUS Status = Routing->ExtractConfig(Routing, Request, &Progress, &Results);
-  PrintStatusLine(u"EXTRACT-HEADER", Index, Status, Progress == NULL ? 0 : (UINTN)(Progress - Request));
-  if (Status == EFI_SUCCESS && Results != NULL) {
-    PrintParts(u"RESULT-HEADER", Index, Results);
+  EFI_STRING Results = Extract(Routing, u"EXTRACT-HEADER", u"RESULT-HEADER", Index, Request);
+  if (Results != NULL) {
     BootServices->FreePool(Results);
   }
   *Cut = Kept;
@@ -249,11 +264,7 @@ static void ExtractHeaderOnly(EFI_HII_CONFIG_ROUTING_PROTOCOL *Routing, UINTN In
 static void ProbeStore(EFI_SYSTEM_TABLE *SystemTable, EFI_HII_CONFIG_ROUTING_PROTOCOL *Routing, UINTN Index,
                        const FORM_DEFAULTS_STORE &Store) {
   CHAR16 Name[NAME_MAX + 1];
-  const UINTN Length = Store.NameLength < NAME_MAX ? Store.NameLength : NAME_MAX;
-  for (UINTN Char = 0; Char < Length; Char++) {
-    Name[Char] = (CHAR16)(UINT8)Store.Name[Char];
-  }
-  Name[Length] = 0;
+  FormStoreWideName(Store, Name, ARRAY_COUNT(Name));
   FORM_SET_ACCESS FormSet;
   CHAR16 *Request = FindFormSetAccess(Store.FormSetGuid, &FormSet) ? BuildRequest(Store, Name, FormSet.Path) : NULL;
   if (Request == NULL) {
@@ -264,12 +275,8 @@ static void ProbeStore(EFI_SYSTEM_TABLE *SystemTable, EFI_HII_CONFIG_ROUTING_PRO
   }
   PrintParts(u"REQ", Index, Request);
   PrintVariable(SystemTable->RuntimeServices, Index, Name, Store.Guid);
-  EFI_STRING Progress = Request;
-  EFI_STRING Results = NULL;
-  EFI_STATUS Status = Routing->ExtractConfig(Routing, Request, &Progress, &Results);
-  PrintStatusLine(u"EXTRACT", Index, Status, Progress == NULL ? 0 : (UINTN)(Progress - Request));
-  if (Status == EFI_SUCCESS && Results != NULL) {
-    PrintParts(u"RESULT", Index, Results);
+  EFI_STRING Results = Extract(Routing, u"EXTRACT", u"RESULT", Index, Request);
+  if (Results != NULL) {
     RouteResults(Routing, Index, Results);
     if (!RefusalsProbed) {
       RefusalsProbed = TRUE;

@@ -5,7 +5,6 @@
 #include "firmware/companion/SetupFormStores.h"
 
 #define NAME_MAX 128
-#define HEX_CHUNK 32
 
 void ChooseTallestConsoleMode(EFI_SYSTEM_TABLE *SystemTable) {
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *Out = SystemTable->ConOut;
@@ -33,28 +32,10 @@ void ChooseTallestConsoleMode(EFI_SYSTEM_TABLE *SystemTable) {
   ConsoleNewLine();
 }
 
-static void PrintHexBytes(const UINT8 *Bytes, UINTN Count) {
-  static const CHAR16 Digits[] = u"0123456789ABCDEF";
-  CHAR16 Text[2 * HEX_CHUNK + 1];
-  for (UINTN Start = 0; Start < Count; Start += HEX_CHUNK) {
-    UINTN Length = 0;
-    for (UINTN Index = Start; Index < Count && Index < Start + HEX_CHUNK; Index++) {
-      Text[Length++] = Digits[Bytes[Index] >> 4];
-      Text[Length++] = Digits[Bytes[Index] & 0xF];
-    }
-    Text[Length] = 0;
-    ConsolePrint(Text);
-  }
-}
-
 // The VAR line of one store; FALSE when it has no variable that can be read.
 static BOOLEAN PrintStoreVariable(EFI_SYSTEM_TABLE *SystemTable, const FORM_DEFAULTS_STORE &Store) {
   CHAR16 Name[NAME_MAX + 1];
-  const UINTN Length = Store.NameLength < NAME_MAX ? Store.NameLength : NAME_MAX;
-  for (UINTN Char = 0; Char < Length; Char++) {
-    Name[Char] = (CHAR16)(UINT8)Store.Name[Char];
-  }
-  Name[Length] = 0;
+  FormStoreWideName(Store, Name, ARRAY_COUNT(Name));
   EFI_RUNTIME_SERVICES *Runtime = SystemTable->RuntimeServices;
   UINTN Size = 0;
   if (Runtime->GetVariable(Name, &Store.Guid, NULL, &Size, NULL) != EFI_BUFFER_TOO_SMALL) {
@@ -68,15 +49,7 @@ static BOOLEAN PrintStoreVariable(EFI_SYSTEM_TABLE *SystemTable, const FORM_DEFA
   const BOOLEAN Read = Runtime->GetVariable(Name, &Store.Guid, &Attributes, &Size, Bytes) == EFI_SUCCESS;
   if (Read) {
     ConsolePrint(u"SETUP-OPEN VAR ");
-    ConsolePrint(Name);
-    ConsolePrint(u" ");
-    ConsolePrintGuid(Store.Guid);
-    ConsolePrint(u" ");
-    ConsolePrintHex(Attributes);
-    ConsolePrint(u" ");
-    ConsolePrintDecimal(Size);
-    ConsolePrint(u" ");
-    PrintHexBytes(Bytes, Size);
+    ConsolePrintVariable(Name, Store.Guid, Attributes, Size, Bytes);
     ConsoleNewLine();
   }
   SystemTable->BootServices->FreePool(Bytes);
