@@ -2,6 +2,7 @@
 
 #include "emulator/services/PasswordStore.h"
 #include "firmware/apps/Console.h"
+#include "firmware/companion/SmmRegions.h"
 
 namespace {
 
@@ -50,5 +51,8 @@ extern "C" EFI_STATUS EFIAPI PlatformEarlyEntryPoint(EFI_HANDLE ImageHandle, EFI
   ConsolePrint(u"PLATFORM-EARLY ");
   ConsolePrintHex(Status);
   ConsoleNewLine();
+  // The region table's own outcome is printed; the protocols above stand
+  // without it.
+  PublishAndReportSmmRegionTable(SystemTable);
   return Status;
 }
