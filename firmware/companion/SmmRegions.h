@@ -18,7 +18,7 @@
 // refuses a communication buffer in boot services data (Communicate
 // answers EFI_ACCESS_DENIED) and accepts one in runtime services data, ACPI
 // NVS or reserved memory (EFI_NOT_FOUND when no handler has the GUID);
-// runtime services data is what a notebook's table lists.
+// runtime services data is taken.
 #define SMM_REGION_MEMORY_TYPE EfiRuntimeServicesData
 
 enum SMM_REGIONS_OUTCOME : UINT32 {
