@@ -1,23 +1,10 @@
 #include "firmware/companion/SmmRegions.h"
 
-#include "firmware/apps/Console.h"
-#include "platform/SmmCommunication.h"
-
 namespace {
 
-const UINT64 RegionPages[] = {1, 1, 2, 1};
-constexpr UINT32 RegionCount = sizeof(RegionPages) / sizeof(RegionPages[0]);
+const UINT64 RegionPages[SMM_REGION_TABLE_ENTRIES] = {1, 1, 2, 1};
+constexpr UINT32 RegionCount = SMM_REGION_TABLE_ENTRIES;
 constexpr UINTN TableSize = SMM_REGION_ENTRY_OFFSET + RegionCount * SMM_REGION_ENTRY_STRIDE;
-
-SMM_COMMUNICATION_REGION_TABLE *FindTable(EFI_SYSTEM_TABLE *SystemTable) {
-  for (UINTN Index = 0; Index < SystemTable->NumberOfTableEntries; Index++) {
-    const EFI_CONFIGURATION_TABLE &Entry = SystemTable->ConfigurationTable[Index];
-    if (GuidEquals(Entry.VendorGuid, gEdkiiPiSmmCommunicationRegionTableGuid)) {
-      return (SMM_COMMUNICATION_REGION_TABLE *)Entry.VendorTable;
-    }
-  }
-  return NULL;
-}
 
 EFI_MEMORY_DESCRIPTOR *TableEntry(SMM_COMMUNICATION_REGION_TABLE *Table, UINT32 Index) {
   return (EFI_MEMORY_DESCRIPTOR *)((UINT8 *)Table + SMM_REGION_ENTRY_OFFSET + Index * SMM_REGION_ENTRY_STRIDE);
@@ -83,8 +70,18 @@ EFI_STATUS BuildAndInstallTable(EFI_BOOT_SERVICES *Boot) {
 
 }  // namespace
 
+SMM_COMMUNICATION_REGION_TABLE *FindSmmRegionTableIn(EFI_SYSTEM_TABLE *SystemTable) {
+  for (UINTN Index = 0; Index < SystemTable->NumberOfTableEntries; Index++) {
+    const EFI_CONFIGURATION_TABLE &Entry = SystemTable->ConfigurationTable[Index];
+    if (GuidEquals(Entry.VendorGuid, gEdkiiPiSmmCommunicationRegionTableGuid)) {
+      return (SMM_COMMUNICATION_REGION_TABLE *)Entry.VendorTable;
+    }
+  }
+  return NULL;
+}
+
 EFI_STATUS PublishSmmRegionTable(EFI_SYSTEM_TABLE *SystemTable, SMM_REGIONS_OUTCOME *Outcome) {
-  if (FindTable(SystemTable) != NULL) {
+  if (FindSmmRegionTableIn(SystemTable) != NULL) {
     *Outcome = SmmRegionsPresent;
     return EFI_SUCCESS;
   }
@@ -96,28 +93,4 @@ EFI_STATUS PublishSmmRegionTable(EFI_SYSTEM_TABLE *SystemTable, SMM_REGIONS_OUTC
   }
   *Outcome = SmmRegionsPublished;
   return BuildAndInstallTable(Boot);
-}
-
-void PublishAndReportSmmRegionTable(EFI_SYSTEM_TABLE *SystemTable) {
-  SMM_REGIONS_OUTCOME Outcome = SmmRegionsNoSmm;
-  const EFI_STATUS Status = PublishSmmRegionTable(SystemTable, &Outcome);
-  ConsolePrint(u"PLATFORM-EARLY SMM-REGIONS ");
-  switch (Outcome) {
-    case SmmRegionsPublished:
-      ConsolePrint(u"PUBLISHED ");
-      ConsolePrintDecimal(RegionCount);
-      ConsolePrint(u" ");
-      ConsolePrintDecimal(SMM_REGION_MEMORY_TYPE);
-      ConsolePrint(u" ");
-      ConsolePrintHex(Status);
-      break;
-    case SmmRegionsPresent:
-      ConsolePrint(u"PRESENT ");
-      ConsolePrintDecimal(FindTable(SystemTable)->NumberOfEntries);
-      break;
-    case SmmRegionsNoSmm:
-      ConsolePrint(u"NO-SMM");
-      break;
-  }
-  ConsoleNewLine();
 }

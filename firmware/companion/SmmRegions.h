@@ -12,6 +12,7 @@
 // SMM Communication there is nothing to list, so none is published.
 #pragma once
 
+#include "platform/SmmCommunication.h"
 #include "platform/UefiSpec.h"
 
 // The memory type of the regions. OVMF's SMM core (2022.11, SMM build)
@@ -20,6 +21,7 @@
 // NVS or reserved memory (EFI_NOT_FOUND when no handler has the GUID);
 // runtime services data is taken.
 #define SMM_REGION_MEMORY_TYPE EfiRuntimeServicesData
+#define SMM_REGION_TABLE_ENTRIES 4
 
 enum SMM_REGIONS_OUTCOME : UINT32 {
   SmmRegionsPublished,     // a new table is in the system table
@@ -31,7 +33,5 @@ enum SMM_REGIONS_OUTCOME : UINT32 {
 // On a failure nothing stays allocated and no table is installed.
 EFI_STATUS PublishSmmRegionTable(EFI_SYSTEM_TABLE *SystemTable, SMM_REGIONS_OUTCOME *Outcome);
 
-// Prints PLATFORM-EARLY SMM-REGIONS PUBLISHED <entries> <memory type> <status>
-//      | PLATFORM-EARLY SMM-REGIONS PRESENT <entries>
-//      | PLATFORM-EARLY SMM-REGIONS NO-SMM
-void PublishAndReportSmmRegionTable(EFI_SYSTEM_TABLE *SystemTable);
+// The region table in the system table's configuration table, or NULL.
+SMM_COMMUNICATION_REGION_TABLE *FindSmmRegionTableIn(EFI_SYSTEM_TABLE *SystemTable);
