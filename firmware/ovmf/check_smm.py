@@ -134,7 +134,7 @@ def main(argv):
     for name in ("--loader", "--volume", "--probe"):
         parser.add_argument(name, required=True)
     parser.add_argument("--serial-log", help="the SMM build's console; the plain build's goes to FILE.plain")
-    parser.add_argument("--timeout", type=float, default=120)
+    parser.add_argument("--timeout", type=float, default=90, help="per boot")
     arguments = parser.parse_args(argv)
     missing = run_ovmf.missing_platform() or (None if os.path.isfile(SMM_CODE) else
                                               f"{SMM_CODE} is missing (apt-get install ovmf)")
