@@ -1,8 +1,8 @@
 // The SMM communication-region table of the notebook's firmware: the
 // memory that SMM accepts as communication buffers, listed for the drivers
 // that talk to SMM handlers (the Setup driver takes its buffers from it).
-// OVMF has SMM Communication but publishes no such table, so the early
-// part publishes one before the Setup driver starts:
+// OVMF's SMM build has SMM Communication but publishes no such table, so
+// the early part publishes one before the Setup driver starts:
 //   entry 0  one free page (a caller never takes entry 0)
 //   entry 1  one free page
 //   entry 2  two free pages
