@@ -96,6 +96,7 @@ class Checks:
         else:
             self.failed += 1
             print(f"FAIL: {what}{': ' + detail if detail else ''}")
+        return condition
 
 
 def read_text(path):
