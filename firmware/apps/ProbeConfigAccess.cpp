@@ -323,6 +323,22 @@ static BOOLEAN NameIs(const FORM_DEFAULTS_STORE &Store, const CHAR8 *Name) {
   return Index == Store.NameLength && Name[Index] == 0;
 }
 
+// The two identity records, which RouteConfig hands to SMM.
+struct IDENTITY_RECORD {
+  const CHAR16 *Name;
+  const CHAR8 *AsciiName;
+};
+static const IDENTITY_RECORD IdentityRecords[] = {{u"BuildId", "BuildId"}, {u"FactoryConfig", "FactoryConfig"}};
+
+static const IDENTITY_RECORD *FindIdentityRecord(const FORM_DEFAULTS_STORE &Store) {
+  for (const IDENTITY_RECORD &Record : IdentityRecords) {
+    if (NameIs(Store, Record.AsciiName)) {
+      return &Record;
+    }
+  }
+  return NULL;
+}
+
 // The digits of the store's first byte in Values: the value is written as
 // a number, so the block's first byte comes last.
 static CHAR16 *FirstByteDigits(CHAR16 *Values) {
@@ -357,14 +373,16 @@ void ProbeIdentitySave(EFI_SYSTEM_TABLE *SystemTable) {
   }
   for (UINTN Index = 0; Index < Stores.Defaults.StoreCount; Index++) {
     const FORM_DEFAULTS_STORE &Store = Stores.Defaults.Stores[Index];
+    const IDENTITY_RECORD *Record = FindIdentityRecord(Store);
     FORM_SET_ACCESS FormSet;
-    if (!NameIs(Store, "BuildId") || !FindFormSetAccess(Store.FormSetGuid, &FormSet)) {
+    if (Record == NULL || !FindFormSetAccess(Store.FormSetGuid, &FormSet)) {
       continue;
     }
+    const CHAR16 *Name = Record->Name;
     UINT8 Before[512];
     UINTN BeforeSize = sizeof(Before);
-    SystemTable->RuntimeServices->GetVariable(u"BuildId", &Store.Guid, NULL, &BeforeSize, Before);
-    CHAR16 *Request = BuildRequest(Store, u"BuildId", FormSet.Path);
+    SystemTable->RuntimeServices->GetVariable(Name, &Store.Guid, NULL, &BeforeSize, Before);
+    CHAR16 *Request = BuildRequest(Store, Name, FormSet.Path);
     EFI_STRING Progress = Request;
     EFI_STRING Results = NULL;
     EFI_STATUS Status = Request == NULL ? EFI_OUT_OF_RESOURCES
@@ -379,9 +397,11 @@ void ProbeIdentitySave(EFI_SYSTEM_TABLE *SystemTable) {
       Status = Routing->RouteConfig(Routing, Results, &Progress);
       BootServices->FreePool(Results);
     }
-    ConsolePrint(u"IDENTITY-SAVE BuildId ");
+    ConsolePrint(u"IDENTITY-SAVE ");
+    ConsolePrint(Name);
+    ConsolePrint(u" ");
     ConsolePrintHex(Status);
-    ConsolePrint(VariableEquals(SystemTable->RuntimeServices, u"BuildId", Store.Guid, Before, BeforeSize)
+    ConsolePrint(VariableEquals(SystemTable->RuntimeServices, Name, Store.Guid, Before, BeforeSize)
                      ? u" UNCHANGED"
                      : u" CHANGED");
     ConsoleNewLine();
