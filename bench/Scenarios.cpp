@@ -278,6 +278,22 @@ class DriverRoundTrip : public LargestStore {
   bool Checked_ = false;
 };
 
+// The routing's ExtractConfig appends the store's default sections (each
+// starting with its own "&GUID=" header) after the current settings. A
+// browser routes back only the settings, and the routing refuses a
+// RouteConfig that carries default sections, so the round trip cuts them off.
+void CutDefaultSections(EFI_STRING Results) {
+  static const char16_t Header[] = u"&GUID=";
+  for (CHAR16 *At = Results; *At != 0; At++) {
+    UINTN Matched = 0;
+    while (Header[Matched] != 0 && At[Matched] == Header[Matched]) Matched++;
+    if (Header[Matched] == 0) {
+      *At = 0;
+      return;
+    }
+  }
+}
+
 class RoundTrip : public LargestStore {
  public:
   void Prepare() override {
@@ -286,6 +302,7 @@ class RoundTrip : public LargestStore {
       Checked_ = true;
       EFI_STRING Progress = nullptr, Results = nullptr;
       EFI_STATUS Extracted = Routing_->ExtractConfig(Routing_, Request(), &Progress, &Results);
+      if (Extracted == EFI_SUCCESS) CutDefaultSections(Results);
       EFI_STATUS Routed = Extracted == EFI_SUCCESS ? Routing_->RouteConfig(Routing_, Results, &Progress) : Extracted;
       if (Routed != EFI_SUCCESS) {
         Fail("the round trip of the largest store fails: " + std::to_string(Extracted) + ", " +
@@ -297,6 +314,7 @@ class RoundTrip : public LargestStore {
   void Run() override {
     EFI_STRING Progress = nullptr, Results = nullptr;
     Routing_->ExtractConfig(Routing_, Request(), &Progress, &Results);
+    CutDefaultSections(Results);
     Routing_->RouteConfig(Routing_, Results, &Progress);
     Bs_->FreePool(Results);
   }

@@ -76,6 +76,13 @@ bool TakePlatform(Cursor &At, Options &Parsed, std::string &Error) {
   return Good;
 }
 
+bool TakeVariables(Cursor &At, Options &Parsed, std::string &Error) {
+  std::string Path;
+  bool Good = Needs(At.Value(), Path, "--vars needs a file path", Error);
+  Parsed.VariablesPath = Path;
+  return Good;
+}
+
 // --answers LIST: checked here, installed on the machine by MakeMachine.
 bool TakeAnswers(Cursor &At, Options &Parsed, std::string &Error) {
   std::string Script;
@@ -212,6 +219,7 @@ constexpr OptionRule kRules[] = {
     {"--platform", nullptr, Mode::Default, TakePlatform, Mode::Default},
     {"--lang", nullptr, Mode::Default, TakeLanguage, Mode::Default},
     {"--answers", nullptr, Mode::Default, TakeAnswers, Mode::Default},
+    {"--vars", nullptr, Mode::Default, TakeVariables, Mode::Default},
     {"--setup", nullptr, Mode::Setup, TakeNothing, Mode::Default},
     {"--report", nullptr, Mode::Report, TakeNothing, Mode::Default},
     {"--dump-vars", nullptr, Mode::DumpVariables, TakeNothing, Mode::Default},
@@ -382,6 +390,12 @@ std::string UsageText() {
          "                A malformed package is named with the offset of its fault\n"
          "                and the exit status is 1. The boot's status and any faults\n"
          "                go to standard error.\n"
+         "  --vars FILE   once the notebook has booted, set the variables of FILE,\n"
+         "                one a line in the format of --dump-vars (NAME GUID\n"
+         "                0xATTRIBUTES SIZE HEXBYTES), before the mode runs: --show\n"
+         "                then answers for those variables. A line that does not\n"
+         "                parse, or that SetVariable refuses, stops the program\n"
+         "                with the file, the line and the reason.\n"
          "  --lang CODE   show the menus in CODE (en-US, de-DE, fr-FR, ja-JA, zh-CN,\n"
          "                ...: a language of the string packages) by writing\n"
          "                PlatformLang before the first boot, as the Display\n"

@@ -29,6 +29,7 @@ struct Options {
   bool Screens = false;                     // --screens (with --keys)
   unsigned Columns = 80, Rows = 25;         // --size COLSxROWS (with --keys)
   std::optional<std::string> Answers;       // --answers LIST: the dialogs' scripted answers
+  std::optional<std::string> VariablesPath; // --vars FILE: variables set once the notebook has booted
   bool Help = false;                        // --help
 };
 

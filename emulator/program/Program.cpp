@@ -13,6 +13,7 @@
 #include "emulator/program/Report.h"
 #include "emulator/program/SetupModes.h"
 #include "emulator/program/StringDump.h"
+#include "emulator/program/VariableLoad.h"
 #include "emulator/support/Status.h"
 
 namespace setupsim {
@@ -130,6 +131,12 @@ int ExitCheck(emu::Machine &Machine, EFI_STATUS Status, int Result) {
 int RunProgram(const Options &Parsed) {
   const ModeRule &Rule = RuleOf(Parsed.Chosen);
   std::ostream &Info = Rule.Brief ? std::cerr : std::cout;
+  std::vector<VariableLine> Variables;
+  std::string Error;
+  if (Parsed.VariablesPath && !ReadVariablesFile(*Parsed.VariablesPath, Variables, Error)) {
+    std::cerr << "setupsim: --vars: " << Error << '\n';
+    return kExitFailure;
+  }
   std::unique_ptr<emu::Machine> Machine = MakeMachine(Parsed, Info);
   if (Machine == nullptr) {
     return kExitFailure;
@@ -142,6 +149,10 @@ int RunProgram(const Options &Parsed) {
   }
   if (Language && !KeepLanguage(*Machine, *Parsed.Language, *Language)) {
     return kExitUsage;
+  }
+  if (Parsed.VariablesPath && !SetVariables(*Machine, *Parsed.VariablesPath, Variables, Error)) {
+    std::cerr << "setupsim: --vars: " << Error << '\n';
+    return kExitFailure;
   }
   return ExitCheck(*Machine, *Status, Rule.Run(*Machine, Parsed));
 }

@@ -369,3 +369,12 @@ EFI_STATUS ReadPackageListDefaults(const UINT8 *List, UINTN ListSize, FORM_DEFAU
   }
   return Result;
 }
+
+UINTN FormStoreWideName(const FORM_DEFAULTS_STORE &Store, CHAR16 *Name, UINTN Capacity) {
+  const UINTN Length = Store.NameLength < Capacity ? Store.NameLength : Capacity - 1;
+  for (UINTN Index = 0; Index < Length; Index++) {
+    Name[Index] = (CHAR16)(UINT8)Store.Name[Index];
+  }
+  Name[Length] = 0;
+  return Store.NameLength;
+}

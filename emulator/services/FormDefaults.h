@@ -83,3 +83,9 @@ EFI_STATUS ReadFormDefaults(const UINT8 *Package, UINTN PackageSize, FORM_DEFAUL
 // Otherwise the first failure of a package is returned, after the rest of
 // the list has been read.
 EFI_STATUS ReadPackageListDefaults(const UINT8 *List, UINTN ListSize, FORM_DEFAULTS *Out);
+
+// Copies a store's ASCII name into Name as a variable name of at most
+// Capacity - 1 characters (a longer one is cut), terminated. Returns the
+// name's whole length: a caller that needs it whole refuses 0 and lengths
+// of Capacity or more.
+UINTN FormStoreWideName(const FORM_DEFAULTS_STORE &Store, CHAR16 *Name, UINTN Capacity);

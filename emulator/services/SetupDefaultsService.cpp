@@ -32,14 +32,8 @@ BOOLEAN ReadSetting(const DEFAULTS_VARIABLES *Access, const CHAR16 *Name, const 
 }
 
 BOOLEAN WideName(const FORM_DEFAULTS_STORE &Store, CHAR16 *Name, UINTN Capacity) {
-  if (Store.NameLength == 0 || Store.NameLength + 1 > Capacity) {
-    return FALSE;
-  }
-  for (UINTN Index = 0; Index < Store.NameLength; Index++) {
-    Name[Index] = (CHAR16)(UINT8)Store.Name[Index];
-  }
-  Name[Store.NameLength] = 0;
-  return TRUE;
+  const UINTN Length = FormStoreWideName(Store, Name, Capacity);
+  return Length != 0 && Length < Capacity;
 }
 
 // The bytes a default sets go over the variable's; the rest stays.

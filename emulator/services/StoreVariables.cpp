@@ -26,14 +26,11 @@ BOOLEAN IsVolatileStore(const FORM_DEFAULTS_STORE &Store) {
 // Writes Store's variable when it has none; *Wrote tells whether it did.
 EFI_STATUS CreateOne(const FORM_DEFAULTS_STORE &Store, const STORE_VARIABLE_ACCESS *Access, BOOLEAN *Wrote) {
   *Wrote = FALSE;
-  if (Store.NameLength == 0 || Store.NameLength > STORE_VARIABLE_NAME_MAX) {
+  CHAR16 Name[STORE_VARIABLE_NAME_MAX + 1];
+  const UINTN Length = FormStoreWideName(Store, Name, ARRAY_COUNT(Name));
+  if (Length == 0 || Length > STORE_VARIABLE_NAME_MAX) {
     return EFI_BAD_BUFFER_SIZE;
   }
-  CHAR16 Name[STORE_VARIABLE_NAME_MAX + 1];
-  for (UINTN Index = 0; Index < Store.NameLength; Index++) {
-    Name[Index] = (CHAR16)(UINT8)Store.Name[Index];
-  }
-  Name[Store.NameLength] = 0;
   UINTN Size = 0;
   const EFI_STATUS Probe = Access->GetVariable(Name, &Store.Guid, NULL, &Size, NULL);
   if (Probe != EFI_NOT_FOUND) {

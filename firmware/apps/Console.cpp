@@ -63,3 +63,36 @@ void ConsolePrintGuid(const EFI_GUID &Guid) {
     PrintHexDigits(Guid.Data4[Index], 2);
   }
 }
+
+#define HEX_BYTES_AT_ONCE 32
+
+void ConsolePrintHexBytes(const UINT8 *Bytes, UINTN Count) {
+  static const CHAR16 Digits[] = u"0123456789ABCDEF";
+  CHAR16 Text[2 * HEX_BYTES_AT_ONCE + 1];
+  for (UINTN Start = 0; Start < Count; Start += HEX_BYTES_AT_ONCE) {
+    UINTN Length = 0;
+    for (UINTN Index = Start; Index < Count && Index < Start + HEX_BYTES_AT_ONCE; Index++) {
+      Text[Length++] = Digits[Bytes[Index] >> 4];
+      Text[Length++] = Digits[Bytes[Index] & 0xF];
+    }
+    Text[Length] = 0;
+    ConsolePrint(Text);
+  }
+}
+
+void ConsolePrintVariable(const CHAR16 *Name, const EFI_GUID &Guid, UINT32 Attributes, UINTN Size,
+                          const UINT8 *Bytes) {
+  ConsolePrint(Name);
+  ConsolePrint(u" ");
+  ConsolePrintGuid(Guid);
+  if (Bytes == NULL) {
+    ConsolePrint(u" NONE");
+    return;
+  }
+  ConsolePrint(u" ");
+  ConsolePrintHex(Attributes);
+  ConsolePrint(u" ");
+  ConsolePrintDecimal(Size);
+  ConsolePrint(u" ");
+  ConsolePrintHexBytes(Bytes, Size);
+}

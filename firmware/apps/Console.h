@@ -11,3 +11,9 @@ void ConsolePrintHex(UINT64 Value);      // 0x followed by upper-case digits
 void ConsolePrintDecimal(UINT64 Value);
 void ConsolePrintGuid(const EFI_GUID &Guid);  // 8-4-4-4-12 upper-case digits
 void ConsoleNewLine();
+void ConsolePrintHexBytes(const UINT8 *Bytes, UINTN Count);  // two upper-case digits a byte, no gaps
+
+// The words of a variable after a line's tag: "NAME GUID 0xATTRIBUTES SIZE
+// HEXBYTES", or "NAME GUID NONE" when Bytes is NULL (it could not be read).
+void ConsolePrintVariable(const CHAR16 *Name, const EFI_GUID &Guid, UINT32 Attributes, UINTN Size,
+                          const UINT8 *Bytes);

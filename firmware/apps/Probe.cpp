@@ -187,9 +187,13 @@ extern "C" EFI_STATUS EFIAPI ProbeEntryPoint(EFI_HANDLE ImageHandle, EFI_SYSTEM_
   ProbeInfoStrings(SystemTable);
   ProbeSmbios(SystemTable);
   ProbeSmmChannel(SystemTable);
+  // Every SMM request of the calls below is printed: only the changed
+  // identity records may reach SMM.
+  SmmLogBegin(SystemTable);
   ProbeConfigAccess(SystemTable);
   ProbeCallbacks(SystemTable);
   ProbeIdentitySave(SystemTable);
+  SmmLogEnd(SystemTable);
   ConsolePrint(u"PROBE DONE");
   ConsoleNewLine();
   return EFI_SUCCESS;

@@ -301,12 +301,6 @@ UINTN ActionsCustomCopies() {
 }
 
 BOOLEAN ActionsStoreName(const FORM_DEFAULTS_STORE &Store, CHAR16 *Name, UINTN Capacity) {
-  if (Store.NameLength == 0 || Store.NameLength + 1 > Capacity) {
-    return FALSE;
-  }
-  for (UINTN Index = 0; Index < Store.NameLength; Index++) {
-    Name[Index] = (CHAR16)(UINT8)Store.Name[Index];
-  }
-  Name[Store.NameLength] = 0;
-  return TRUE;
+  const UINTN Length = FormStoreWideName(Store, Name, Capacity);
+  return Length != 0 && Length < Capacity;
 }

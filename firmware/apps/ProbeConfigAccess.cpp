@@ -201,20 +201,39 @@ static CHAR16 *SecondConfiguration(CHAR16 *Results) {
   return Results + TextLength(Results);
 }
 
+// RouteConfig of Config, its status line tagged Tag.
+static void Route(EFI_HII_CONFIG_ROUTING_PROTOCOL *Routing, const CHAR16 *Tag, UINTN Index, CHAR16 *Config) {
+  EFI_STRING Progress = Config;
+  const EFI_STATUS Status = Routing->RouteConfig(Routing, Config, &Progress);
+  PrintStatusLine(Tag, Index, Status, Progress == NULL ? 0 : (UINTN)(Progress - Config));
+}
+
 // RouteConfig of the results as ExtractConfig gave them (ROUTE), and of
 // their first configuration alone, the store's current values, as a
 // browser saves them (ROUTE-VALUES).
 static void RouteResults(EFI_HII_CONFIG_ROUTING_PROTOCOL *Routing, UINTN Index, CHAR16 *Results) {
-  EFI_STRING Progress = Results;
-  EFI_STATUS Status = Routing->RouteConfig(Routing, Results, &Progress);
-  PrintStatusLine(u"ROUTE", Index, Status, Progress == NULL ? 0 : (UINTN)(Progress - Results));
+  Route(Routing, u"ROUTE", Index, Results);
   CHAR16 *Cut = SecondConfiguration(Results);
   const CHAR16 Kept = *Cut;
   *Cut = 0;
-  Progress = Results;
-  Status = Routing->RouteConfig(Routing, Results, &Progress);
-  PrintStatusLine(u"ROUTE-VALUES", Index, Status, Progress == NULL ? 0 : (UINTN)(Progress - Results));
+  Route(Routing, u"ROUTE-VALUES", Index, Results);
   *Cut = Kept;
+}
+
+// ExtractConfig of Request, its status line tagged Tag and, when it
+// answered, its results in parts tagged ResultTag. Returns the results
+// (the caller frees them) or NULL.
+static EFI_STRING Extract(EFI_HII_CONFIG_ROUTING_PROTOCOL *Routing, const CHAR16 *Tag, const CHAR16 *ResultTag,
+                          UINTN Index, CHAR16 *Request) {
+  EFI_STRING Progress = Request;
+  EFI_STRING Results = NULL;
+  const EFI_STATUS Status = Routing->ExtractConfig(Routing, Request, &Progress, &Results);
+  PrintStatusLine(Tag, Index, Status, Progress == NULL ? 0 : (UINTN)(Progress - Request));
+  if (Status != EFI_SUCCESS || Results == NULL) {
+    return NULL;
+  }
+  PrintParts(ResultTag, Index, Results);
+  return Results;
 }
 
 // ExtractConfig of the request's header alone (GUID, NAME, PATH): what the
@@ -234,12 +253,8 @@ static void ExtractHeaderOnly(EFI_HII_CONFIG_ROUTING_PROTOCOL *Routing, UINTN In
   }
   const CHAR16 Kept = *Cut;
   *Cut = 0;
-  EFI_STRING Progress = Request;
-  EFI_STRING Results = NULL;
-  EFI_STATUS Status = Routing->ExtractConfig(Routing, Request, &Progress, &Results);
-  PrintStatusLine(u"EXTRACT-HEADER", Index, Status, Progress == NULL ? 0 : (UINTN)(Progress - Request));
-  if (Status == EFI_SUCCESS && Results != NULL) {
-    PrintParts(u"RESULT-HEADER", Index, Results);
+  EFI_STRING Results = Extract(Routing, u"EXTRACT-HEADER", u"RESULT-HEADER", Index, Request);
+  if (Results != NULL) {
     BootServices->FreePool(Results);
   }
   *Cut = Kept;
@@ -249,11 +264,7 @@ static void ExtractHeaderOnly(EFI_HII_CONFIG_ROUTING_PROTOCOL *Routing, UINTN In
 static void ProbeStore(EFI_SYSTEM_TABLE *SystemTable, EFI_HII_CONFIG_ROUTING_PROTOCOL *Routing, UINTN Index,
                        const FORM_DEFAULTS_STORE &Store) {
   CHAR16 Name[NAME_MAX + 1];
-  const UINTN Length = Store.NameLength < NAME_MAX ? Store.NameLength : NAME_MAX;
-  for (UINTN Char = 0; Char < Length; Char++) {
-    Name[Char] = (CHAR16)(UINT8)Store.Name[Char];
-  }
-  Name[Length] = 0;
+  FormStoreWideName(Store, Name, ARRAY_COUNT(Name));
   FORM_SET_ACCESS FormSet;
   CHAR16 *Request = FindFormSetAccess(Store.FormSetGuid, &FormSet) ? BuildRequest(Store, Name, FormSet.Path) : NULL;
   if (Request == NULL) {
@@ -264,12 +275,8 @@ static void ProbeStore(EFI_SYSTEM_TABLE *SystemTable, EFI_HII_CONFIG_ROUTING_PRO
   }
   PrintParts(u"REQ", Index, Request);
   PrintVariable(SystemTable->RuntimeServices, Index, Name, Store.Guid);
-  EFI_STRING Progress = Request;
-  EFI_STRING Results = NULL;
-  EFI_STATUS Status = Routing->ExtractConfig(Routing, Request, &Progress, &Results);
-  PrintStatusLine(u"EXTRACT", Index, Status, Progress == NULL ? 0 : (UINTN)(Progress - Request));
-  if (Status == EFI_SUCCESS && Results != NULL) {
-    PrintParts(u"RESULT", Index, Results);
+  EFI_STRING Results = Extract(Routing, u"EXTRACT", u"RESULT", Index, Request);
+  if (Results != NULL) {
     RouteResults(Routing, Index, Results);
     if (!RefusalsProbed) {
       RefusalsProbed = TRUE;
@@ -316,6 +323,22 @@ static BOOLEAN NameIs(const FORM_DEFAULTS_STORE &Store, const CHAR8 *Name) {
   return Index == Store.NameLength && Name[Index] == 0;
 }
 
+// The two identity records, which RouteConfig hands to SMM.
+struct IDENTITY_RECORD {
+  const CHAR16 *Name;
+  const CHAR8 *AsciiName;
+};
+static const IDENTITY_RECORD IdentityRecords[] = {{u"BuildId", "BuildId"}, {u"FactoryConfig", "FactoryConfig"}};
+
+static const IDENTITY_RECORD *FindIdentityRecord(const FORM_DEFAULTS_STORE &Store) {
+  for (const IDENTITY_RECORD &Record : IdentityRecords) {
+    if (NameIs(Store, Record.AsciiName)) {
+      return &Record;
+    }
+  }
+  return NULL;
+}
+
 // The digits of the store's first byte in Values: the value is written as
 // a number, so the block's first byte comes last.
 static CHAR16 *FirstByteDigits(CHAR16 *Values) {
@@ -350,14 +373,16 @@ void ProbeIdentitySave(EFI_SYSTEM_TABLE *SystemTable) {
   }
   for (UINTN Index = 0; Index < Stores.Defaults.StoreCount; Index++) {
     const FORM_DEFAULTS_STORE &Store = Stores.Defaults.Stores[Index];
+    const IDENTITY_RECORD *Record = FindIdentityRecord(Store);
     FORM_SET_ACCESS FormSet;
-    if (!NameIs(Store, "BuildId") || !FindFormSetAccess(Store.FormSetGuid, &FormSet)) {
+    if (Record == NULL || !FindFormSetAccess(Store.FormSetGuid, &FormSet)) {
       continue;
     }
+    const CHAR16 *Name = Record->Name;
     UINT8 Before[512];
     UINTN BeforeSize = sizeof(Before);
-    SystemTable->RuntimeServices->GetVariable(u"BuildId", &Store.Guid, NULL, &BeforeSize, Before);
-    CHAR16 *Request = BuildRequest(Store, u"BuildId", FormSet.Path);
+    SystemTable->RuntimeServices->GetVariable(Name, &Store.Guid, NULL, &BeforeSize, Before);
+    CHAR16 *Request = BuildRequest(Store, Name, FormSet.Path);
     EFI_STRING Progress = Request;
     EFI_STRING Results = NULL;
     EFI_STATUS Status = Request == NULL ? EFI_OUT_OF_RESOURCES
@@ -372,9 +397,11 @@ void ProbeIdentitySave(EFI_SYSTEM_TABLE *SystemTable) {
       Status = Routing->RouteConfig(Routing, Results, &Progress);
       BootServices->FreePool(Results);
     }
-    ConsolePrint(u"IDENTITY-SAVE BuildId ");
+    ConsolePrint(u"IDENTITY-SAVE ");
+    ConsolePrint(Name);
+    ConsolePrint(u" ");
     ConsolePrintHex(Status);
-    ConsolePrint(VariableEquals(SystemTable->RuntimeServices, u"BuildId", Store.Guid, Before, BeforeSize)
+    ConsolePrint(VariableEquals(SystemTable->RuntimeServices, Name, Store.Guid, Before, BeforeSize)
                      ? u" UNCHANGED"
                      : u" CHANGED");
     ConsoleNewLine();

@@ -35,8 +35,9 @@
 void ProbeConfigAccess(EFI_SYSTEM_TABLE *SystemTable);
 void ProbeCallbacks(EFI_SYSTEM_TABLE *SystemTable);
 
-// The identity record BuildId saved with its first byte changed, through
-// the Config Routing (the driver sends it to the SMM identity handler):
-//   IDENTITY-SAVE BuildId <RouteConfig status> UNCHANGED|CHANGED
+// The identity records BuildId and FactoryConfig, each saved with its
+// first byte changed, through the Config Routing (the driver sends them to
+// the SMM identity handler):
+//   IDENTITY-SAVE BuildId|FactoryConfig <RouteConfig status> UNCHANGED|CHANGED
 // (whether the variable is as it was before).
 void ProbeIdentitySave(EFI_SYSTEM_TABLE *SystemTable);

@@ -22,11 +22,7 @@ void ProbeStoreVariables(EFI_SYSTEM_TABLE *SystemTable) {
   for (UINTN Index = 0; Index < Stores.Defaults.StoreCount; Index++) {
     const FORM_DEFAULTS_STORE &Store = Stores.Defaults.Stores[Index];
     CHAR16 Name[NAME_MAX + 1];
-    UINTN Length = Store.NameLength < NAME_MAX ? Store.NameLength : NAME_MAX;
-    for (UINTN Char = 0; Char < Length; Char++) {
-      Name[Char] = (CHAR16)(UINT8)Store.Name[Char];
-    }
-    Name[Length] = 0;
+    FormStoreWideName(Store, Name, ARRAY_COUNT(Name));
     UINTN Size = 0;
     const EFI_STATUS Probe = SystemTable->RuntimeServices->GetVariable(Name, &Store.Guid, NULL, &Size, NULL);
     ConsolePrint(u"STORE ");

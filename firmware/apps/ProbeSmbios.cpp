@@ -18,14 +18,6 @@
 #define INFO_ITEM_LAST 0x79
 #define SMBIOS_END_OF_TABLE 127
 
-static void PrintHexBytes(const UINT8 *Bytes, UINTN Count) {
-  static const CHAR16 Digits[] = u"0123456789abcdef";
-  for (UINTN Index = 0; Index < Count; Index++) {
-    const CHAR16 Pair[3] = {Digits[Bytes[Index] >> 4], Digits[Bytes[Index] & 0xF], 0};
-    ConsolePrint(Pair);
-  }
-}
-
 static UINT32 ReadLe(const UINT8 *Bytes, UINTN Count) {
   UINT32 Value = 0;
   for (UINTN Index = Count; Index > 0; Index--) {
@@ -88,7 +80,7 @@ static void PrintTagged(const CHAR16 *Tag, UINT8 Version) {
 
 static void PrintEntry(const SMBIOS_ENTRY_LAYOUT &Layout, const UINT8 *Entry) {
   PrintTagged(u"SMBIOS-ENTRY", Layout.Version);
-  PrintHexBytes(Entry, Entry[Layout.LengthOffset]);
+  ConsolePrintHexBytes(Entry, Entry[Layout.LengthOffset]);
   ConsoleNewLine();
   const UINTN Limit = ReadLe(Entry + Layout.SizeOffset, Layout.SizeBytes);
   const UINT64 Address = Layout.AddressBytes == 8 ? ReadLe64(Entry + Layout.AddressOffset)
@@ -103,7 +95,7 @@ static void PrintEntry(const SMBIOS_ENTRY_LAYOUT &Layout, const UINT8 *Entry) {
   }
   for (UINTN Start = 0; Start < Length; Start += HEX_PART_BYTES) {
     PrintTagged(u"SMBIOS-TABLE", Layout.Version);
-    PrintHexBytes(Table + Start, Length - Start < HEX_PART_BYTES ? Length - Start : HEX_PART_BYTES);
+    ConsolePrintHexBytes(Table + Start, Length - Start < HEX_PART_BYTES ? Length - Start : HEX_PART_BYTES);
     ConsoleNewLine();
   }
 }
@@ -163,19 +155,7 @@ static void ProbeVariables(EFI_RUNTIME_SERVICES *Runtime) {
     UINT32 Attributes = 0;
     const EFI_STATUS Status = Runtime->GetVariable(Variable.Name, Variable.Guid, &Attributes, &Size, Bytes);
     ConsolePrint(u"SMBIOS-VAR ");
-    ConsolePrint(Variable.Name);
-    ConsolePrint(u" ");
-    ConsolePrintGuid(*Variable.Guid);
-    if (Status == EFI_SUCCESS) {
-      ConsolePrint(u" ");
-      ConsolePrintHex(Attributes);
-      ConsolePrint(u" ");
-      ConsolePrintDecimal(Size);
-      ConsolePrint(u" ");
-      PrintHexBytes(Bytes, Size);
-    } else {
-      ConsolePrint(u" NONE");
-    }
+    ConsolePrintVariable(Variable.Name, *Variable.Guid, Attributes, Size, Status == EFI_SUCCESS ? Bytes : NULL);
     ConsoleNewLine();
   }
 }
@@ -206,7 +186,7 @@ static void ProbeInfoItems(EFI_BOOT_SERVICES *BootServices) {
       ConsolePrint(u" ");
       for (const CHAR16 *Char = Text; *Char != 0; Char++) {
         const UINT8 Pair[2] = {(UINT8)(*Char >> 8), (UINT8)*Char};
-        PrintHexBytes(Pair, 2);
+        ConsolePrintHexBytes(Pair, 2);
       }
     }
     ConsoleNewLine();

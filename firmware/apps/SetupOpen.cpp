@@ -1,16 +1,20 @@
 // SetupOpen.efi: opens the Setup driver's four form sets in the firmware's
 // own form browser (Form Browser2 SendForm), one after the other: leaving
 // one (Esc) opens the next. The order is Main, Advanced, Security, UEFI
-// Drivers: OVMF's browser (2022.11) was seen never to finish opening
-// Advanced right after Security (it spins inside the browser), while
-// Advanced before Security opens and closes cleanly. When the
+// Drivers: right after Security, OVMF's browser (2022.11) opens Advanced
+// and waits for a key without drawing it (the processor sits halted in
+// the firmware's wait for input; the first key draws the form, already
+// acted upon), while Advanced before Security is drawn at once. When the
 // browser asks for a reset (a saved setting that needs one), the machine
 // restarts; otherwise the application returns to the loader.
 //
-// Lines printed, one per form set:
+// Before the first form set it sets the console's tallest text mode and
+// prints it and the stores' variables (SetupOpenState.h). Then one line per
+// form set:
 //   SETUP-OPEN SENDFORM <form set GUID> <status> <action request>
 // or SETUP-OPEN FAIL <step> <status>.
 #include "firmware/apps/Console.h"
+#include "firmware/apps/SetupOpenState.h"
 #include "platform/FormBrowser2.h"
 #include "platform/SetupProtocols.h"
 
@@ -58,6 +62,8 @@ extern "C" EFI_STATUS EFIAPI SetupOpenEntryPoint(EFI_HANDLE ImageHandle, EFI_SYS
     ReportFailure(u"FormBrowser2Protocol", Status);
     return Status;
   }
+  ChooseTallestConsoleMode(SystemTable);
+  PrintStoreVariables(SystemTable);
   EFI_STATUS Result = EFI_SUCCESS;
   for (const EFI_GUID *FormSet : FormSets) {
     const EFI_HII_HANDLE Handle = Lookup->GetFormSetHiiHandle(FormSet);

@@ -65,10 +65,18 @@ EFI_STATUS WriteFormDefaults(const EFI_GUID *FormSet, UINTN *Written) {
   return Status;
 }
 
+// One member's work for a valid request, reported with what it counted
+// (variables written, copies saved).
+EFI_STATUS Serve(DEFAULTS_REQUEST *Request, const CHAR16 *Member, EFI_STATUS (*Work)(UINTN *Count)) {
+  UINTN Count = 0;
+  const EFI_STATUS Status = DefaultsRequestValid(Request) ? Work(&Count) : EFI_INVALID_PARAMETER;
+  return Report(Member, Status, Count);
+}
+
+EFI_STATUS WriteAllFormDefaults(UINTN *Written) { return WriteFormDefaults(NULL, Written); }
+
 EFI_STATUS EFIAPI ApplyFactoryDefaults(DEFAULTS_REQUEST *Request) {
-  UINTN Written = 0;
-  const EFI_STATUS Status = DefaultsRequestValid(Request) ? WriteFormDefaults(NULL, &Written) : EFI_INVALID_PARAMETER;
-  return Report(u"APPLY-FACTORY", Status, Written);
+  return Serve(Request, u"APPLY-FACTORY", WriteAllFormDefaults);
 }
 
 EFI_STATUS ApplySaved(UINTN *Written) {
@@ -94,11 +102,7 @@ EFI_STATUS ApplySaved(UINTN *Written) {
   return Status;
 }
 
-EFI_STATUS EFIAPI ApplyCustomDefaults(DEFAULTS_REQUEST *Request) {
-  UINTN Written = 0;
-  const EFI_STATUS Status = DefaultsRequestValid(Request) ? ApplySaved(&Written) : EFI_INVALID_PARAMETER;
-  return Report(u"APPLY-CUSTOM", Status, Written);
-}
+EFI_STATUS EFIAPI ApplyCustomDefaults(DEFAULTS_REQUEST *Request) { return Serve(Request, u"APPLY-CUSTOM", ApplySaved); }
 
 EFI_STATUS SaveCopies(UINTN *Count) {
   DEFAULTS_VARIABLES Access;
@@ -121,11 +125,7 @@ EFI_STATUS SaveCopies(UINTN *Count) {
   return Status;
 }
 
-EFI_STATUS EFIAPI SaveCustomDefaults(DEFAULTS_REQUEST *Request) {
-  UINTN Count = 0;
-  const EFI_STATUS Status = DefaultsRequestValid(Request) ? SaveCopies(&Count) : EFI_INVALID_PARAMETER;
-  return Report(u"SAVE-CUSTOM", Status, Count);
-}
+EFI_STATUS EFIAPI SaveCustomDefaults(DEFAULTS_REQUEST *Request) { return Serve(Request, u"SAVE-CUSTOM", SaveCopies); }
 
 EFI_STATUS EFIAPI RestoreSecurityDefaults(DEFAULTS_REQUEST *Request) {
   UINTN Written = 0;

@@ -2,6 +2,7 @@
 
 #include "emulator/services/PasswordStore.h"
 #include "firmware/apps/Console.h"
+#include "firmware/companion/SmmRegions.h"
 
 namespace {
 
@@ -28,6 +29,33 @@ EARLY_SECURITY_STATE SecurityState MODULE_STATE = {{GetSecurityState}, EARLY_SEC
 
 UINTN EFIAPI GetSecurityState() { return (UINTN)SecurityState.State; }
 
+// Publishes the SMM region table where it is missing and prints
+//   PLATFORM-EARLY SMM-REGIONS PUBLISHED <entries> <memory type> <status>
+//   | PLATFORM-EARLY SMM-REGIONS PRESENT <entries> | PLATFORM-EARLY SMM-REGIONS NO-SMM
+void PublishAndReportSmmRegionTable(EFI_SYSTEM_TABLE *SystemTable) {
+  SMM_REGIONS_OUTCOME Outcome = SmmRegionsNoSmm;
+  const EFI_STATUS Status = PublishSmmRegionTable(SystemTable, &Outcome);
+  ConsolePrint(u"PLATFORM-EARLY SMM-REGIONS ");
+  switch (Outcome) {
+    case SmmRegionsPublished:
+      ConsolePrint(u"PUBLISHED ");
+      ConsolePrintDecimal(SMM_REGION_TABLE_ENTRIES);
+      ConsolePrint(u" ");
+      ConsolePrintDecimal(SMM_REGION_MEMORY_TYPE);
+      ConsolePrint(u" ");
+      ConsolePrintHex(Status);
+      break;
+    case SmmRegionsPresent:
+      ConsolePrint(u"PRESENT ");
+      ConsolePrintDecimal(FindSmmRegionTableIn(SystemTable)->NumberOfEntries);
+      break;
+    case SmmRegionsNoSmm:
+      ConsolePrint(u"NO-SMM");
+      break;
+  }
+  ConsoleNewLine();
+}
+
 }  // namespace
 
 extern "C" EFI_STATUS EFIAPI PlatformEarlyEntryPoint(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
@@ -50,5 +78,8 @@ extern "C" EFI_STATUS EFIAPI PlatformEarlyEntryPoint(EFI_HANDLE ImageHandle, EFI
   ConsolePrint(u"PLATFORM-EARLY ");
   ConsolePrintHex(Status);
   ConsoleNewLine();
+  // The region table's own outcome is printed; the protocols above stand
+  // without it.
+  PublishAndReportSmmRegionTable(SystemTable);
   return Status;
 }

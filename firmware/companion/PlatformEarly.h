@@ -10,7 +10,8 @@
 //                              earlier boot's password service left (the
 //                              variable SecurityState under the password
 //                              store's GUID)
-// and prints PLATFORM-EARLY <status>.
+// and prints PLATFORM-EARLY <status>; then, in the SMM build, the SMM
+// communication-region table (SmmRegions.h), printed as its own line.
 //
 // The companion's password service lowers the state byte when it leaves
 // manufacturing mode; it finds the word behind the protocol in this

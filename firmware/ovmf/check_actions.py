@@ -22,7 +22,6 @@ Usage: check_actions.py --expect password|password-without-rng|defaults --loader
                         --volume SetupVolume.fv --probe PROBE.efi
                         [--timeout S] [--serial-log FILE]
 """
-import argparse
 import os
 import re
 import shutil
@@ -92,8 +91,7 @@ def boot_with_keys(arguments, cues):
         run_ovmf.lay_out_disk(disk, arguments.loader, None, arguments.probe, arguments.volume)
         shutil.copyfile(run_ovmf.OVMF_VARS, variables)
         extra = [] if arguments.expect == "password-without-rng" else RNG
-        command = run_ovmf.qemu_command(disk, variables, "unused", extra, reboot=True)
-        command[command.index("-serial") + 1] = "stdio"
+        command = run_ovmf.piped_command(disk, variables, extra, reboot=True)
         process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT)
         console = SerialConsole(process)
@@ -211,22 +209,13 @@ def check_defaults(lines, serial, expect):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser = run_ovmf.check_arguments(__doc__, ("--loader", "--volume", "--probe"), timeout=150)
     parser.add_argument("--expect", choices=("password", "password-without-rng", "defaults"), required=True)
-    for name in ("--loader", "--volume", "--probe"):
-        parser.add_argument(name, required=True)
-    parser.add_argument("--serial-log")
-    parser.add_argument("--timeout", type=float, default=150)
     arguments = parser.parse_args(argv)
-    missing = run_ovmf.missing_platform()
-    if missing:
-        print(f"SKIPPED: {missing}")
+    if run_ovmf.skipped():
         return run_ovmf.SKIP_CODE
     serial, ended, typed = boot_with_keys(arguments, TYPED[arguments.expect])
-    output = ""
-    if arguments.serial_log:
-        with open(arguments.serial_log, "w") as file:
-            file.write(serial)
+    run_ovmf.save_serial(arguments.serial_log, serial)
     lines = run_ovmf.console_lines(serial)
     checks = run_ovmf.Checks()
     expect = checks.expect
@@ -241,10 +230,7 @@ def main(argv):
     expect(not any(line.startswith("ACTIONS NO-RESTART") for line in lines), "every exit action restarted")
     expect(not any(line.startswith(run_ovmf.EXCEPTION_MARK) for line in lines), "no processor exception")
     expect(ended and "ACTIONS DONE" in lines and "LOADER DONE" in lines, "the probe finished and the loader powered off")
-    if checks.failed:
-        print("--- serial console:\n" + "\n".join(lines) + (f"\n--- qemu:\n{output}" if output.strip() else ""))
-    print(f"{checks.passed} passed, {checks.failed} failed")
-    return 1 if checks.failed else 0
+    return run_ovmf.summary(checks, lines, "")
 
 
 if __name__ == "__main__":

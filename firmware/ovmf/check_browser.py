@@ -14,7 +14,6 @@ within the time fails the test.
 Usage: check_browser.py --loader BOOTX64.EFI --volume SetupVolume.fv --opener SetupOpen.efi
                         [--timeout S] [--serial-log FILE]
 """
-import argparse
 import os
 import re
 import shutil
@@ -106,29 +105,15 @@ def walk(process, console, timeout):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    for name in ("--loader", "--volume", "--opener"):
-        parser.add_argument(name, required=True)
-    parser.add_argument("--serial-log")
-    parser.add_argument("--timeout", type=float, default=150)
-    arguments = parser.parse_args(argv)
-    missing = run_ovmf.missing_platform()
-    if missing:
-        print(f"SKIPPED: {missing}")
+    arguments = run_ovmf.check_arguments(__doc__, ("--loader", "--volume", "--opener"), timeout=150).parse_args(argv)
+    if run_ovmf.skipped():
         return run_ovmf.SKIP_CODE
     with tempfile.TemporaryDirectory(prefix="setup-ovmf-") as work:
         disk = os.path.join(work, "disk")
         variables = os.path.join(work, "OVMF_VARS_4M.fd")
         run_ovmf.lay_out_disk(disk, arguments.loader, None, None, arguments.volume, arguments.opener)
         shutil.copyfile(run_ovmf.OVMF_VARS, variables)
-        command = [
-            run_ovmf.QEMU, "-machine", "q35", "-m", "256",
-            "-drive", f"if=pflash,format=raw,unit=0,readonly=on,file={run_ovmf.OVMF_CODE}",
-            "-drive", f"if=pflash,format=raw,unit=1,file={variables}",
-            "-drive", f"file=fat:rw:{disk},format=raw",
-            "-display", "none", "-vga", "none", "-monitor", "none", "-serial", "stdio",
-            "-no-reboot", "-net", "none",
-        ]
+        command = run_ovmf.piped_command(disk, variables, ["-vga", "none"])
         process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT)
         console = Console(process.stdout)
@@ -142,9 +127,7 @@ def main(argv):
                 faults.append("the machine did not power off after the last form set")
         console.thread.join(timeout=5)
     text = console.snapshot()
-    if arguments.serial_log:
-        with open(arguments.serial_log, "w") as file:
-            file.write(text)
+    run_ovmf.save_serial(arguments.serial_log, text)
     for fault in faults:
         print(f"FAIL: {fault}")
     if faults:

@@ -13,7 +13,6 @@ QEMU was given.
 Usage: check_companion.py --loader BOOTX64.EFI --volume SetupVolume.fv
                           --probe SetupProbe.efi [--timeout S] [--serial-log FILE]
 """
-import argparse
 import sys
 
 import run_ovmf
@@ -24,21 +23,12 @@ SMBIOS = ["-smbios", f"type=1,manufacturer=Contoso,product={PRODUCT},serial={SER
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    for name in ("--loader", "--volume", "--probe"):
-        parser.add_argument(name, required=True)
-    parser.add_argument("--serial-log")
-    parser.add_argument("--timeout", type=float, default=120)
-    arguments = parser.parse_args(argv)
-    missing = run_ovmf.missing_platform()
-    if missing:
-        print(f"SKIPPED: {missing}")
+    arguments = run_ovmf.check_arguments(__doc__, ("--loader", "--volume", "--probe"), timeout=120).parse_args(argv)
+    if run_ovmf.skipped():
         return run_ovmf.SKIP_CODE
     serial, ended, output = run_ovmf.boot(arguments.loader, None, arguments.probe, arguments.timeout,
                                           arguments.volume, SMBIOS)
-    if arguments.serial_log:
-        with open(arguments.serial_log, "w") as file:
-            file.write(serial)
+    run_ovmf.save_serial(arguments.serial_log, serial)
     lines = run_ovmf.console_lines(serial)
     checks = run_ovmf.Checks()
     expect = checks.expect
@@ -65,10 +55,7 @@ def main(argv):
            "the probe ran to its end without a failed call")
     expect(not any(line.startswith(run_ovmf.EXCEPTION_MARK) for line in lines), "no processor exception")
     expect(ended and "LOADER DONE" in lines, "the loader powered the machine off")
-    if checks.failed:
-        print("--- serial console:\n" + "\n".join(lines) + (f"\n--- qemu:\n{output}" if output.strip() else ""))
-    print(f"{checks.passed} passed, {checks.failed} failed")
-    return 1 if checks.failed else 0
+    return run_ovmf.summary(checks, lines, output)
 
 
 if __name__ == "__main__":

@@ -24,7 +24,6 @@ Usage: check_config_access.py --loader BOOTX64.EFI --volume SetupVolume.fv
                               --probe SetupProbe.efi --answers setup_emulator_answers
                               [--timeout S] [--serial-log FILE]
 """
-import argparse
 import collections
 import subprocess
 import sys
@@ -73,36 +72,21 @@ def read_answers(text, parts_joined):
 
 def compare(ovmf, emulated):
     """(faults, known differences) as lists of lines."""
-    faults, known = [], []
-    for key in sorted(set(ovmf) | set(emulated), key=str):
-        left, right = ovmf.get(key), emulated.get(key)
-        if left == right:
-            continue
-        line = f"{key[0]} {key[1]}: OVMF {left!r} emulator {right!r}"
-        if key in KNOWN_DIFFERENCES:
-            known.append(f"{line} ({KNOWN_DIFFERENCES[key]})")
-        else:
-            faults.append(line)
-    return faults, known
+    rows = [(key, f"{key[0]} {key[1]}", ovmf.get(key), emulated.get(key))
+            for key in sorted(set(ovmf) | set(emulated), key=str)]
+    return run_ovmf.differences(rows, KNOWN_DIFFERENCES)
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    for name in ("--loader", "--volume", "--probe", "--answers"):
-        parser.add_argument(name, required=True)
-    parser.add_argument("--serial-log", required=True)
-    parser.add_argument("--timeout", type=float, default=120)
-    arguments = parser.parse_args(argv)
-    missing = run_ovmf.missing_platform()
-    if missing:
-        print(f"SKIPPED: {missing}")
+    arguments = run_ovmf.check_arguments(__doc__, ("--loader", "--volume", "--probe", "--answers"), timeout=120,
+                                         serial_log_required=True).parse_args(argv)
+    if run_ovmf.skipped():
         return run_ovmf.SKIP_CODE
     # No display: the probe prints thousands of lines, which a graphics
     # console would draw one by one.
     serial, ended, output = run_ovmf.boot(arguments.loader, None, arguments.probe, arguments.timeout,
                                           arguments.volume, ["-vga", "none"])
-    with open(arguments.serial_log, "w") as file:
-        file.write(serial)
+    run_ovmf.save_serial(arguments.serial_log, serial)
     if not ended or "PROBE DONE" not in serial:
         print(serial[-3000:])
         print(f"FAIL: the probe did not finish (QEMU ended by itself: {ended})\n{output}")

@@ -10,9 +10,7 @@ Usage: check_publication.py --loader F --driver F --probe F --layout PROGRAM
 Exits 0 when every check passes, 1 when one fails, 77 (after a line
 starting with SKIPPED:) when QEMU or OVMF is not installed.
 """
-import argparse
 import os
-import re
 import subprocess
 import sys
 import uuid
@@ -138,29 +136,22 @@ def check_device_path_layout(checks, expected):
 
 
 def parse_arguments(argv):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    for name in ("--loader", "--probe", "--layout"):
-        parser.add_argument(name, required=True)
+    parser = run_ovmf.check_arguments(__doc__, ("--loader", "--probe", "--layout"), timeout=90)
     group = parser.add_mutually_exclusive_group(required=True)
     group.add_argument("--driver")
     group.add_argument("--volume", help="a firmware volume holding the driver, for the DXE dispatcher")
-    parser.add_argument("--serial-log")
-    parser.add_argument("--timeout", type=float, default=90)
     return parser.parse_args(argv)
 
 
 def main(argv):
     arguments = parse_arguments(argv)
-    missing = run_ovmf.missing_platform()
-    if missing:
-        print(f"SKIPPED: {missing}")
+    if run_ovmf.skipped():
         return run_ovmf.SKIP_CODE
     expected = parse_layout(subprocess.run([arguments.layout], check=True, capture_output=True, text=True).stdout)
     serial, ended, output = run_ovmf.boot(arguments.loader, arguments.driver, arguments.probe, arguments.timeout,
                                          arguments.volume)
+    run_ovmf.save_serial(arguments.serial_log, serial)
     if arguments.serial_log:
-        with open(arguments.serial_log, "w") as file:
-            file.write(serial)
         print(f"serial console: {arguments.serial_log}")
     lines = console_lines(serial)
     checks = Checks()
@@ -172,10 +163,7 @@ def main(argv):
         check_list(checks, want, found)
     check_order(checks, expected, found)
     check_form_set_handles(checks, lines)
-    if checks.failed:
-        print("--- serial console:\n" + "\n".join(lines) + (f"\n--- qemu:\n{output}" if output.strip() else ""))
-    print(f"{checks.passed} passed, {checks.failed} failed")
-    return 1 if checks.failed else 0
+    return run_ovmf.summary(checks, lines, output)
 
 
 if __name__ == "__main__":

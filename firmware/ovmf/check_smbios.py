@@ -25,7 +25,6 @@ Usage: check_smbios.py --loader BOOTX64.EFI --volume SetupVolume.fv
                        --probe SetupProbe.efi --setupsim setupsim
                        --profile notebook.profile [--timeout S] [--serial-log FILE]
 """
-import argparse
 import os
 import re
 import subprocess
@@ -147,7 +146,7 @@ def read_probe(lines):
             probe["cpu"] = [int(word, 16) for word in words[1:]]
         elif words[0] == "SMBIOS-VAR" and len(words) >= 4:
             probe["vars"][words[1]] = None if words[3] == "NONE" else \
-                (words[2], int(words[3], 16), int(words[4]), words[5] if len(words) > 5 else "")
+                (words[2], int(words[3], 16), int(words[4]), words[5].lower() if len(words) > 5 else "")
         elif words[0] == "SYSINFO" and len(words) >= 2:
             probe["info"][int(words[1], 16)] = text_of_hex(words[2] if len(words) > 2 else "")
         elif words[0] == "PLATFORM-PROTOCOL" and len(words) >= 3:
@@ -247,28 +246,15 @@ def compare(probe, variables, info):
     pairs = [(("VAR", name), probe["vars"].get(name), variables.get(name)) for name in STARTUP_VARIABLES]
     pairs += [(("INFO", item), probe["info"].get(item), info.get(item))
               for item in sorted(set(probe["info"]) | set(info))]
-    faults, known = [], []
-    for key, ovmf, emulated in pairs:
-        if ovmf == emulated:
-            continue
-        line = f"{key[0]} {key[1] if isinstance(key[1], str) else hex(key[1])}: OVMF {ovmf!r} emulator {emulated!r}"
-        if key in KNOWN_DIFFERENCES:
-            known.append(f"{line} ({KNOWN_DIFFERENCES[key]})")
-        else:
-            faults.append(line)
-    return faults, known
+    rows = [(key, f"{key[0]} {key[1] if isinstance(key[1], str) else hex(key[1])}", ovmf, emulated)
+            for key, ovmf, emulated in pairs]
+    return run_ovmf.differences(rows, KNOWN_DIFFERENCES)
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    for name in ("--loader", "--volume", "--probe", "--setupsim", "--profile"):
-        parser.add_argument(name, required=True)
-    parser.add_argument("--serial-log", required=True)
-    parser.add_argument("--timeout", type=float, default=120)
-    arguments = parser.parse_args(argv)
-    missing = run_ovmf.missing_platform()
-    if missing:
-        print(f"SKIPPED: {missing}")
+    arguments = run_ovmf.check_arguments(__doc__, ("--loader", "--volume", "--probe", "--setupsim", "--profile"),
+                                         timeout=120, serial_log_required=True).parse_args(argv)
+    if run_ovmf.skipped():
         return run_ovmf.SKIP_CODE
     with tempfile.TemporaryDirectory(prefix="setup-smbios-") as directory:
         extra = ["-vga", "none"] + CPU + [word for record in SMBIOS for word in ("-smbios", record)]
@@ -279,8 +265,7 @@ def main(argv):
             extra += ["-smbios", f"file={path}"]
         serial, ended, output = run_ovmf.boot(arguments.loader, None, arguments.probe, arguments.timeout,
                                               arguments.volume, extra, machine=MACHINE)
-        with open(arguments.serial_log, "w") as file:
-            file.write(serial)
+        run_ovmf.save_serial(arguments.serial_log, serial)
         probe = read_probe(run_ovmf.console_lines(serial))
         if not ended or not probe["tables"] or probe["cpu"] is None or not probe["info"] \
                 or not probe["vars"].get("BiosInstallDate") or not probe["order"]:

@@ -74,6 +74,15 @@ def qemu_command(disk, variables, serial, extra=(), code=OVMF_CODE, machine="q35
     ] + ([] if reboot else ["-no-reboot"]) + list(extra)
 
 
+def piped_command(disk, variables, extra=(), reboot=False):
+    """The QEMU command of qemu_command with the serial port on QEMU's
+    standard input and output, for a script that reads the console while
+    it runs and types keys into it."""
+    command = qemu_command(disk, variables, "unused", extra, reboot=reboot)
+    command[command.index("-serial") + 1] = "stdio"
+    return command
+
+
 ESCAPE = re.compile(r"\x1b\[[0-9;?=]*[A-Za-z]")
 
 
@@ -96,6 +105,7 @@ class Checks:
         else:
             self.failed += 1
             print(f"FAIL: {what}{': ' + detail if detail else ''}")
+        return condition
 
 
 def read_text(path):
@@ -145,6 +155,59 @@ def boot(loader, driver, probe, timeout, volume=None, extra=(), code=OVMF_CODE, 
             ended = wait_for_qemu(process, serial, timeout)
         text = read_text(serial) if os.path.exists(serial) else ""
         return text, ended, read_text(output)
+
+
+def check_arguments(doc, files, timeout=None, serial_log_required=False):
+    """The argument parser of a check script: a required option per name in
+    files, --serial-log and, with a timeout, --timeout SECONDS defaulting
+    to it. The description is the first line of doc."""
+    parser = argparse.ArgumentParser(description=doc.splitlines()[0])
+    for name in files:
+        parser.add_argument(name, required=True)
+    parser.add_argument("--serial-log", required=serial_log_required)
+    if timeout is not None:
+        parser.add_argument("--timeout", type=float, default=timeout)
+    return parser
+
+
+def skipped():
+    """True, after printing why, when QEMU or OVMF is not installed."""
+    missing = missing_platform()
+    if missing:
+        print(f"SKIPPED: {missing}")
+    return missing is not None
+
+
+def save_serial(path, text):
+    """Writes the console text to path, when a path is given."""
+    if path:
+        with open(path, "w") as file:
+            file.write(text)
+
+
+def summary(checks, lines, output):
+    """Prints the console and QEMU's output when a check failed, then the
+    counts. Returns the script's exit status."""
+    if checks.failed:
+        print("--- serial console:\n" + "\n".join(lines) + (f"\n--- qemu:\n{output}" if output.strip() else ""))
+    print(f"{checks.passed} passed, {checks.failed} failed")
+    return 1 if checks.failed else 0
+
+
+def differences(rows, known_differences):
+    """Sorts (key, label, OVMF's answer, the emulator's answer) rows whose
+    answers differ into (faults, known) lines; a key of known_differences
+    makes a known line carrying its explanation."""
+    faults, known = [], []
+    for key, label, ovmf, emulated in rows:
+        if ovmf == emulated:
+            continue
+        line = f"{label}: OVMF {ovmf!r} emulator {emulated!r}"
+        if key in known_differences:
+            known.append(f"{line} ({known_differences[key]})")
+        else:
+            faults.append(line)
+    return faults, known
 
 
 def parse_arguments(argv):

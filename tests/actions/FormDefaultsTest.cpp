@@ -1,6 +1,7 @@
 // The reader of the forms' standard defaults: the stores of the published
 // form sets, held against the form descriptions, and small packages for
-// the precedence of the default sources, the bounds and the room.
+// the precedence of the default sources, the bounds and the room; and a
+// store's name made a variable name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -210,6 +211,24 @@ TEST(FormDefaultsTest, APackageListIsReadPackageByPackageEachWithItsOwnStoreIds)
   InitFormDefaults(&Out, Records, 4, Room, sizeof(Room));
   EXPECT_EQ(ReadPackageListDefaults(Cut.data(), Cut.size(), &Out), EFI_VOLUME_CORRUPTED);
   EXPECT_EQ(Out.StoreCount, 2u);
+}
+
+TEST(FormDefaultsTest, AStoreNameBecomesAVariableNameCutToTheRoomAndToldWhole) {
+  const char Ascii[] = "Setup\xE9";  // a byte above 0x7F stays one character, not a negative one
+  FORM_DEFAULTS_STORE Store{};
+  Store.Name = Ascii;
+  Store.NameLength = 6;
+  CHAR16 Name[8];
+  std::fill(std::begin(Name), std::end(Name), (CHAR16)0xFFFF);
+  EXPECT_EQ(FormStoreWideName(Store, Name, 7), 6u);  // exactly room for the name and its end
+  EXPECT_EQ(std::u16string((const char16_t *)Name), u"Setup\u00E9");
+  std::fill(std::begin(Name), std::end(Name), (CHAR16)0xFFFF);
+  EXPECT_EQ(FormStoreWideName(Store, Name, 4), 6u);  // cut, and the length tells it was
+  EXPECT_EQ(std::u16string((const char16_t *)Name), u"Set");
+  EXPECT_EQ(Name[4], (CHAR16)0xFFFF);  // nothing written past the room
+  Store.NameLength = 0;
+  EXPECT_EQ(FormStoreWideName(Store, Name, 4), 0u);
+  EXPECT_EQ(Name[0], 0);
 }
 
 }  // namespace
